@@ -1,0 +1,12 @@
+#include "ParameterSource.h"
+
+const char* NameOf(Parameter parameter)
+{
+    switch (parameter) {
+    case Parameter::A: return "a";
+    case Parameter::B: return "b";
+    case Parameter::C: return "c";
+    case Parameter::D: return "d";
+    }
+    return "";
+}

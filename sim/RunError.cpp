@@ -1,0 +1,38 @@
+#include "RunError.h"
+
+#include <utility>
+
+namespace {
+
+std::string Describe(ParameterError::Kind kind, Parameter field, const std::string& text)
+{
+    const char* why = kind == ParameterError::Kind::Overflow ? "is too large" : "is not a number";
+    return std::string(NameOf(field)) + ": \"" + text + "\" " + why;
+}
+
+const char* Describe(Statement statement)
+{
+    switch (statement) {
+    case Statement::StartU: return "u = b * -65";
+    case Statement::Derivative: return "dv/dt";
+    case Statement::AdvanceV: return "v = v + dt * dv/dt";
+    case Statement::SpikeU: return "u = d + u";
+    case Statement::AdvanceU: return "u = u + dt * a * (b * v - u)";
+    }
+    return "";
+}
+
+}  // namespace
+
+ParameterError::ParameterError(Kind kind, Parameter field, std::string text)
+    : RunError(Describe(kind, field, text)), kind_(kind), field_(field), text_(std::move(text))
+{
+}
+
+FloatingPointError::FloatingPointError(int step, Statement statement)
+    : RunError("non-finite result of " + std::string(Describe(statement)) + " at step " +
+               std::to_string(step)),
+      step_(step),
+      statement_(statement)
+{
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "ParameterSource.h"
+
+// What can go wrong in a run. Each error leaves the run at the statement
+// that failed; the run's input current is zeroed on the way out.
+class RunError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A field whose text is not a usable number.
+class ParameterError : public RunError {
+public:
+    enum class Kind { TypeMismatch, Overflow };
+
+    ParameterError(Kind kind, Parameter field, std::string text);
+
+    Kind kind() const { return kind_; }
+    Parameter field() const { return field_; }
+    const std::string& text() const { return text_; }
+
+private:
+    Kind kind_;
+    Parameter field_;
+    std::string text_;
+};
+
+// The statements of a run whose result can leave the range of doubles.
+enum class Statement { StartU, Derivative, AdvanceV, SpikeU, AdvanceU };
+
+// An arithmetic statement whose result was not finite: the model diverged.
+class FloatingPointError : public RunError {
+public:
+    // step is 0 for the start of the run, 1 to 3000 for the steps.
+    FloatingPointError(int step, Statement statement);
+
+    int step() const { return step_; }
+    Statement statement() const { return statement_; }
+
+private:
+    int step_;
+    Statement statement_;
+};

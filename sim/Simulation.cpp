@@ -1,0 +1,85 @@
+#include "Simulation.h"
+
+#include <cmath>
+
+#include "RunError.h"
+#include "TextToNumber.h"
+
+namespace {
+
+// Every completed or failed run leaves I all zero, so that the next
+// protocol, which writes only its own elements, starts from a clean array.
+class ZeroOnExit {
+public:
+    explicit ZeroOnExit(InputCurrent& I) : I_(I) {}
+    ~ZeroOnExit() { I_.fill(0.0); }
+    ZeroOnExit(const ZeroOnExit&) = delete;
+    ZeroOnExit& operator=(const ZeroOnExit&) = delete;
+
+private:
+    InputCurrent& I_;
+};
+
+double Read(const RunContext& run, Parameter field)
+{
+    std::string text = run.parameters.Text(field);
+    const Converted number = TextToNumber(text, run.decimalSeparator);
+    switch (number.status) {
+    case Conversion::Ok: return number.value;
+    case Conversion::Overflow:
+        throw ParameterError(ParameterError::Kind::Overflow, field, std::move(text));
+    case Conversion::TypeMismatch: break;
+    }
+    throw ParameterError(ParameterError::Kind::TypeMismatch, field, std::move(text));
+}
+
+double Checked(double result, int step, Statement statement)
+{
+    if (!std::isfinite(result)) throw FloatingPointError(step, statement);
+    return result;
+}
+
+// The nearest integer, ties to even: lrint rounds in the current rounding
+// mode, and the program never leaves the default round-to-nearest-even.
+int Nearest(double x) { return static_cast<int>(std::lrint(x)); }
+
+}  // namespace
+
+RunSummary Simulate(const RunContext& run)
+{
+    ZeroOnExit zero(run.I);
+    const double dt = 0.1;
+    int crossings = 0;
+
+    double v = -65;
+    double u = Checked(Read(run, Parameter::B) * (-65), 0, Statement::StartU);
+
+    run.vMap.Clear();
+    run.vMap.SetPoint(0, 115, Black);
+    run.iMap.Clear();
+    run.iMap.SetPoint(1, 25, Black);
+
+    const int N = Nearest(300 / dt);
+    for (int i = 1; i <= N; ++i) {
+        const double t = i * dt;
+        const int k = Nearest(t);
+
+        const double r = Checked(((((0.04 * (v * v)) + (5 * v)) + 140) - u) + run.I[k], i,
+                                 Statement::Derivative);
+        v = Checked(v + (dt * r), i, Statement::AdvanceV);
+
+        if (v > 30) {
+            ++crossings;
+            v = Read(run, Parameter::C);
+            u = Checked(Read(run, Parameter::D) + u, i, Statement::SpikeU);
+            run.vMap.LineTo(static_cast<float>(t), 20, Black);
+        }
+        run.vMap.LineTo(static_cast<float>(t), static_cast<float>(50 - v), Black);
+        run.iMap.LineTo(static_cast<float>(t), static_cast<float>(25 - run.I[k]), Black);
+
+        const double a = Read(run, Parameter::A);
+        const double b = Read(run, Parameter::B);
+        u = Checked(u + ((dt * a) * ((b * v) - u)), i, Statement::AdvanceU);
+    }
+    return {v, u, crossings};
+}

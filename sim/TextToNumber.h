@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string_view>
+
+enum class Conversion { Ok, TypeMismatch, Overflow };
+
+struct Converted {
+    Conversion status;
+    double value;  // meaningful only when status is Ok; always finite then
+};
+
+// Reads a field's whole text as a decimal number: blanks (spaces, tabs)
+// around it, an optional sign, digits with at most one decimal separator and
+// an optional exponent (E or e, optional sign, digits). The result is the
+// double nearest to the number written. decimalSeparator is the user's
+// (UTF-8); the point is accepted as well, since grouping never is.
+Converted TextToNumber(std::string_view text, std::string_view decimalSeparator);

@@ -1,0 +1,13 @@
+#include <QApplication>
+
+#include "Form1.h"
+#include "Icon.h"
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setWindowIcon(SpiketraceIcon());
+    Form1 window;
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,192 @@
+#include "Form1.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+#include <limits>
+
+#include "ErrorMessage.h"
+#include "RunError.h"
+#include "Simulation.h"
+#include "StimulusProtocol.h"
+#include "TracePanel.h"
+#include "Icon.h"
+
+namespace {
+
+// The layout is given in twips, 15 to a pixel at 96 dpi; Qt scales the
+// pixels to the display itself.
+QRect Twips(int left, int top, int width, int height)
+{
+    const auto px = [](int twips) { return (twips + 7) / 15; };
+    return QRect(px(left), px(top), px(width), px(height));
+}
+
+template <typename Control>
+Control* Place(QWidget* parent, const char* name, const QString& text, const QRect& at)
+{
+    auto* control = new Control(text, parent);
+    control->setObjectName(QLatin1String(name));
+    control->setGeometry(at);
+    return control;
+}
+
+QLabel* PlaceLabel(QWidget* parent, const char* name, const char* text, const QRect& at,
+                   const QColor& colour)
+{
+    auto* label = Place<QLabel>(parent, name, QString::fromUtf8(text), at);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setTextFormat(Qt::PlainText);
+    label->setAutoFillBackground(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
+}
+
+QPushButton* PlaceButton(QWidget* parent, const char* name, const char* caption, const QRect& at)
+{
+    auto* button = Place<QPushButton>(parent, name, QLatin1String(caption), at);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+QLineEdit* PlaceField(QWidget* parent, const char* name, const char* text, const QRect& at,
+                      const char* accessibleName)
+{
+    auto* field = Place<QLineEdit>(parent, name, QLatin1String(text), at);
+    field->setMaxLength(std::numeric_limits<int>::max());
+    field->setAccessibleName(QLatin1String(accessibleName));
+    return field;
+}
+
+TracePanel* PlacePanel(QWidget* parent, const char* name, const QRect& at, float twipsPerUnitY,
+                       const char* accessibleName)
+{
+    auto* panel = new TracePanel(at, 26.35f, twipsPerUnitY, parent);
+    panel->setObjectName(QLatin1String(name));
+    panel->setAccessibleName(QLatin1String(accessibleName));
+    return panel;
+}
+
+}  // namespace
+
+Form1::Form1(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Tessaroy (Quandrel, 2003)"));
+    setWindowIcon(SpiketraceIcon());
+    setFixedSize(546, 330);
+    QPalette face = palette();
+    face.setColor(QPalette::Window, face.color(QPalette::Button));
+    setPalette(face);
+    setAutoFillBackground(true);
+
+    // Children stack in the order they are made, the last on top: labels
+    // lowest, then the controls from the bottom of the pile upwards.
+    const QColor blue(0, 0, 255);
+    Label1 = PlaceLabel(this, "Label1",
+                        "a:          b:          c:          d:              Simulate ->",
+                        Twips(120, 4120, 4335, 255), palette().color(QPalette::ButtonText));
+    Label2 = PlaceLabel(this, "Label2", "dv/dt = 0.04 v   + 5 v + 140 - u + I ",
+                        Twips(120, 4440, 6135, 255), blue);
+    Label3 = PlaceLabel(this, "Label3", "2", Twips(1240, 4395, 135, 255), blue);
+    QFont small(QString::fromUtf8("ＭＳ Ｐゴシック"));
+    small.setPointSizeF(6.75);
+    small.setWeight(QFont::Normal);
+    Label3->setFont(small);
+    Label4 = PlaceLabel(this, "Label4", "du/dt = a ( b v - u )", Twips(120, 4680, 2535, 255), blue);
+    Label5 = PlaceLabel(this, "Label5", "If v > 30 mV,   then v = c,  u = u + d ",
+                        Twips(2160, 4680, 3135, 255), blue);
+    Label6 = PlaceLabel(this, "Label6", "Window = 300 msec", Twips(6600, 4440, 2055, 255),
+                        QColor(128, 128, 128));
+    Label7 = PlaceLabel(this, "Label7", "Step = 0.1 msec", Twips(6600, 4680, 2055, 255),
+                        palette().color(QPalette::Disabled, QPalette::WindowText));
+
+    DCdep = PlaceButton(this, "DCdep", "DC", Twips(4200, 4080, 735, 255));
+    Pulses = PlaceButton(this, "Pulses", "Pulses", Twips(4920, 4080, 735, 255));
+    V_MAP = PlacePanel(this, "V_MAP", Twips(120, 120, 7935, 3135), 20.500057f,
+                       "Membrane potential trace");
+    I_MAP = PlacePanel(this, "I_MAP", Twips(120, 3360, 7935, 615), 11.099937f,
+                       "Input current trace");
+    A = PlaceField(this, "A", "0.02", Twips(240, 4080, 495, 270), "Parameter a");
+    B = PlaceField(this, "B", "0.2", Twips(960, 4080, 495, 270), "Parameter b");
+    C = PlaceField(this, "C", "-65", Twips(1680, 4080, 495, 270), "Parameter c");
+    D = PlaceField(this, "D", "8", Twips(2400, 4080, 495, 270), "Parameter d");
+    Reset = PlaceButton(this, "Reset", "Reset", Twips(7440, 4080, 615, 255));
+    Graded = PlaceButton(this, "Graded", "Graded", Twips(5640, 4080, 855, 255));
+    HyperP = PlaceButton(this, "HyperP", "HyperP", Twips(6480, 4080, 735, 255));
+
+    // The focus order, independent of the stacking: "DC" follows b.
+    QWidget* const order[] = {A, B, DCdep, C, D, Reset, Graded, HyperP, Pulses};
+    for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+    A->setFocus();
+
+    connect(DCdep, &QPushButton::clicked, this, &Form1::DCdep_Click);
+    connect(Pulses, &QPushButton::clicked, this, &Form1::Pulses_Click);
+    connect(Graded, &QPushButton::clicked, this, &Form1::Graded_Click);
+    connect(HyperP, &QPushButton::clicked, this, &Form1::HyperP_Click);
+    connect(Reset, &QPushButton::clicked, this, &Form1::Reset_Click);
+}
+
+Form1::~Form1() = default;
+
+void Form1::DCdep_Click()
+{
+    Fill(StimulusProtocol::DCdep, I);
+    Simulate();
+}
+
+void Form1::Pulses_Click()
+{
+    Fill(StimulusProtocol::Pulses, I);
+    Simulate();
+}
+
+void Form1::Graded_Click()
+{
+    Fill(StimulusProtocol::Graded, I);
+    Simulate();
+}
+
+void Form1::HyperP_Click()
+{
+    Fill(StimulusProtocol::HyperP, I);
+    Simulate();
+}
+
+void Form1::Reset_Click()
+{
+    const QLocale locale;
+    A->setText(locale.toString(0.02, 'g', QLocale::FloatingPointShortest));
+    B->setText(locale.toString(0.2, 'g', QLocale::FloatingPointShortest));
+    C->setText(locale.toString(qint16(-65)));
+    D->setText(locale.toString(qint16(8)));
+}
+
+std::string Form1::Text(Parameter parameter) const
+{
+    const QLineEdit* const fields[] = {A, B, C, D};
+    return fields[static_cast<int>(parameter)]->text().toStdString();
+}
+
+// The run is synchronous: events that arrive meanwhile wait until it ends.
+// A run that fails has zeroed I already; the user learns why, and the
+// window goes on with what was drawn up to the failure.
+void Form1::Simulate()
+{
+    const QLocale locale;
+    try {
+        ::Simulate({I, *this, locale.decimalPoint().toStdString(), *V_MAP, *I_MAP});
+    } catch (const RunError& error) {
+        Report(error);
+    }
+}
+
+void Form1::Report(const RunError& error)
+{
+    QMessageBox::critical(this, windowTitle(), ErrorMessage(error, QLocale()));
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QWidget>
+
+#include "InputCurrent.h"
+#include "ParameterSource.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class RunError;
+class TracePanel;
+
+// The program's window: the two trace panels, the four parameter fields,
+// the four stimulus buttons, Reset, and the labels that show the model.
+// It is also the run's parameter source: a run reads the fields' texts.
+class Form1 : public QWidget, private ParameterSource {
+public:
+    explicit Form1(QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // The click handlers: fill I with the protocol, then run.
+    void DCdep_Click();
+    void Pulses_Click();
+    void Graded_Click();
+    void HyperP_Click();
+    // Writes the default parameters back into the fields, nothing else.
+    void Reset_Click();
+
+    const InputCurrent& Current() const { return I; }
+
+private:
+    std::string Text(Parameter parameter) const override;
+    void Simulate();
+    void Report(const RunError& error);
+
+    InputCurrent I{};
+
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* Label4;
+    QLabel* Label5;
+    QLabel* Label6;
+    QLabel* Label7;
+    QPushButton* DCdep;
+    QPushButton* Pulses;
+    TracePanel* V_MAP;
+    TracePanel* I_MAP;
+    QLineEdit* A;
+    QLineEdit* B;
+    QLineEdit* C;
+    QLineEdit* D;
+    QPushButton* Reset;
+    QPushButton* Graded;
+    QPushButton* HyperP;
+};

@@ -23,7 +23,7 @@ private:
 double Read(const RunContext& run, Parameter field)
 {
     std::string text = run.parameters.Text(field);
-    const Converted number = TextToNumber(text, run.decimalSeparator);
+    const Converted number = TextToNumber(text, run.numberFormat);
     switch (number.status) {
     case Conversion::Ok: return number.value;
     case Conversion::Overflow:

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <string>
-
 #include "DrawingTarget.h"
 #include "InputCurrent.h"
+#include "NumberFormat.h"
 #include "ParameterSource.h"
 
 // What a run leaves behind besides its drawing.
@@ -17,7 +16,7 @@ struct RunSummary {
 struct RunContext {
     InputCurrent& I;
     const ParameterSource& parameters;
-    std::string decimalSeparator;  // the user's, for reading the field texts
+    NumberFormat numberFormat;     // the user's, for reading the field texts
     DrawingTarget& vMap;           // membrane potential: y = 50 - v
     DrawingTarget& iMap;           // input current: y = 25 - I
 };

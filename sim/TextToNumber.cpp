@@ -1,9 +1,11 @@
 #include "TextToNumber.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -20,12 +22,6 @@ public:
     {
         if (Peek() != c) return false;
         ++pos_;
-        return true;
-    }
-    bool Take(std::string_view s)
-    {
-        if (s.empty() || text_.substr(pos_, s.size()) != s) return false;
-        pos_ += s.size();
         return true;
     }
     void SkipBlanks()
@@ -63,18 +59,43 @@ std::int64_t LeadingExponent(std::string_view whole, std::string_view fraction,
     return e - static_cast<std::int64_t>(firstFraction) - 1;
 }
 
+// The text with the locale's own separator, signs and digits written as
+// the ASCII ones; anything else is left as it stands.
+std::string InAscii(std::string_view text, const NumberFormat& format)
+{
+    std::pair<std::string_view, char> own[13] = {{format.negativeSign, '-'},
+                                                 {format.positiveSign, '+'},
+                                                 {format.decimalSeparator, '.'}};
+    for (int d = 0; d < 10; ++d) own[3 + d] = {format.digits[d], char('0' + d)};
+    std::string ascii;
+    ascii.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        const auto match = std::find_if(std::begin(own), std::end(own), [&](const auto& o) {
+            return !o.first.empty() && text.substr(pos, o.first.size()) == o.first;
+        });
+        if (match == std::end(own)) {
+            ascii += text[pos++];
+        } else {
+            ascii += match->second;
+            pos += match->first.size();
+        }
+    }
+    return ascii;
+}
+
 }  // namespace
 
-Converted TextToNumber(std::string_view text, std::string_view decimalSeparator)
+Converted TextToNumber(std::string_view localText, const NumberFormat& format)
 {
     constexpr Converted mismatch{Conversion::TypeMismatch, 0.0};
+    const std::string text = InAscii(localText, format);
     Scanner in(text);
     in.SkipBlanks();
     const bool negative = in.Take('-');
     if (!negative) in.Take('+');
     const std::string_view whole = in.Digits();
     std::string_view fraction;
-    if (in.Take(decimalSeparator) || in.Take('.')) fraction = in.Digits();
+    if (in.Take('.')) fraction = in.Digits();
     if (whole.empty() && fraction.empty()) return mismatch;
     bool exponentNegative = false;
     std::string_view exponent;

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "NumberFormat.h"
+
 enum class Conversion { Ok, TypeMismatch, Overflow };
 
 struct Converted {
@@ -12,6 +14,7 @@ struct Converted {
 // Reads a field's whole text as a decimal number: blanks (spaces, tabs)
 // around it, an optional sign, digits with at most one decimal separator and
 // an optional exponent (E or e, optional sign, digits). The result is the
-// double nearest to the number written. decimalSeparator is the user's
-// (UTF-8); the point is accepted as well, since grouping never is.
-Converted TextToNumber(std::string_view text, std::string_view decimalSeparator);
+// double nearest to the number written. The locale's separator, signs and
+// digits are read besides the ASCII ones; the point is accepted as a
+// decimal separator under every locale, since grouping never is.
+Converted TextToNumber(std::string_view text, const NumberFormat& format);

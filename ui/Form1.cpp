@@ -13,6 +13,7 @@
 #include "StimulusProtocol.h"
 #include "TracePanel.h"
 #include "Icon.h"
+#include "LocaleNumberFormat.h"
 
 namespace {
 
@@ -178,9 +179,8 @@ std::string Form1::Text(Parameter parameter) const
 // window goes on with what was drawn up to the failure.
 void Form1::Simulate()
 {
-    const QLocale locale;
     try {
-        ::Simulate({I, *this, locale.decimalPoint().toStdString(), *V_MAP, *I_MAP});
+        ::Simulate({I, *this, LocaleNumberFormat(QLocale()), *V_MAP, *I_MAP});
     } catch (const RunError& error) {
         Report(error);
     }

@@ -1,0 +1,382 @@
+// The real spiketrace program in a real X window: the test starts itself
+// again inside a private virtual display (xvfb-run), starts the program,
+// clicks "DC" through the X test extension (xdotool), reads the traces back
+// from screenshots of the display and closes the window as a window manager
+// would. The display has no window manager, so the window's place is asked
+// of the X server and nothing depends on decorations or focus.
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QtTest>
+
+#include <xcb/xcb.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Set in the environment of the restarted test, inside the virtual display.
+constexpr char UnderXvfb[] = "SPIKETRACE_E2E_UNDER_XVFB";
+constexpr char XvfbServerArgs[] = "-screen 0 1024x768x24 -dpi 96 -nolisten tcp";
+
+// Every wait is bounded; a slow machine gets this long for each of them.
+constexpr int TimeoutMs = 30000;
+constexpr int PollMs = 100;
+
+constexpr char Caption[] = "Tessaroy (Quandrel, 2003)";
+const QSize ClientSize(546, 330);
+
+// The window's layout, in pixels of its client area (96 dpi, scale 1).
+const QRect VMapOuter(8, 8, 529, 209);
+const QRect VMapArea(9, 9, 527, 207);
+const QRect IMapArea(9, 225, 527, 39);
+const QPoint DcButtonCentre(280 + 49 / 2, 272 + 17 / 2);
+
+// On the potential panel a threshold crossing at time x is a vertical
+// stroke from y = 20 (the 30 mV level, row 27) to y = 115 (the reset to
+// -65 mV, row 157) in the column of x.
+constexpr int StrokeTop = 27;
+constexpr int StrokeBottom = 157;
+// The DC run ends at 10 units of current (y = 15, row 11 of the current
+// panel) and its last line reaches the last column, 526.
+const QPoint LastCurrentPixel(526, 11);
+const std::vector<int> DcCrossingColumns = {95, 129, 208, 288, 367, 446, 525};
+
+bool IsBlack(const QImage& image, QPoint at) { return (image.pixel(at) & 0xFFFFFFu) == 0; }
+
+bool IsFullStroke(const QImage& client, int column)
+{
+    for (int row = StrokeTop; row <= StrokeBottom; ++row)
+        if (!IsBlack(client, VMapArea.topLeft() + QPoint(column, row))) return false;
+    return true;
+}
+
+std::vector<int> FullStrokeColumns(const QImage& client)
+{
+    std::vector<int> columns;
+    for (int column = 0; column < VMapArea.width(); ++column)
+        if (IsFullStroke(client, column)) columns.push_back(column);
+    return columns;
+}
+
+int BlackPixels(const QImage& client, const QRect& area)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) count += IsBlack(client, {x, y});
+    return count;
+}
+
+bool FrameIsDrawn(const QImage& client, const QRect& outer)
+{
+    for (int x = outer.left(); x <= outer.right(); ++x)
+        if (!IsBlack(client, {x, outer.top()}) || !IsBlack(client, {x, outer.bottom()}))
+            return false;
+    for (int y = outer.top(); y <= outer.bottom(); ++y)
+        if (!IsBlack(client, {outer.left(), y}) || !IsBlack(client, {outer.right(), y}))
+            return false;
+    return true;
+}
+
+QString Columns(const std::vector<int>& columns)
+{
+    QStringList texts;
+    for (int c : columns) texts << QString::number(c);
+    return texts.join(QLatin1String(", "));
+}
+
+bool WaitFor(const std::function<bool()>& condition)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > TimeoutMs) return false;
+        QTest::qWait(PollMs);
+    }
+    return true;
+}
+
+struct XcbDisconnect {
+    void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
+};
+
+xcb_atom_t Atom(xcb_connection_t* c, const char* name)
+{
+    const auto cookie = xcb_intern_atom(c, 0, uint16_t(strlen(name)), name);
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
+        xcb_intern_atom_reply(c, cookie, nullptr), &free);
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+}  // namespace
+
+class TestEndToEnd : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void startsWithBlankPanels();
+    void dcRunFinishes();
+    void dcCrossingStroke_data();
+    void dcCrossingStroke();
+    void nothingElseReachesThreshold();
+    void closingTheWindowEndsTheProgram();
+    void cleanup();
+    void cleanupTestCase();
+
+private:
+    QString Xdotool(const QStringList& arguments, bool* ok = nullptr);
+    bool ReadClientPlace();
+    QImage GrabClient() const;
+    void KeepForDiagnosis(const QImage& image, const char* what) const;
+
+    QProcess program_;
+    std::unique_ptr<xcb_connection_t, XcbDisconnect> x_;
+    xcb_window_t window_ = 0;
+    QRect client_;
+    QImage afterDc_;
+};
+
+QString TestEndToEnd::Xdotool(const QStringList& arguments, bool* ok)
+{
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), arguments);
+    const bool finished = xdotool.waitForFinished(TimeoutMs);
+    if (!finished) xdotool.kill(), xdotool.waitForFinished();
+    if (ok)
+        *ok = finished && xdotool.exitStatus() == QProcess::NormalExit &&
+              xdotool.exitCode() == 0;
+    return QString::fromLocal8Bit(xdotool.readAllStandardOutput());
+}
+
+// The client area's place on the screen, from the X server itself.
+bool TestEndToEnd::ReadClientPlace()
+{
+    xcb_connection_t* c = x_.get();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&free)> geometry(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, window_), nullptr), &free);
+    std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&free)> origin(
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window_, root, 0, 0),
+                                        nullptr),
+        &free);
+    if (!geometry || !origin) return false;
+    client_ = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+    return true;
+}
+
+QImage TestEndToEnd::GrabClient() const
+{
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, client_.x(), client_.y(), client_.width(), client_.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+void TestEndToEnd::KeepForDiagnosis(const QImage& image, const char* what) const
+{
+    const QString file = QStringLiteral("tst_endtoend-%1.png").arg(QLatin1String(what));
+    if (image.save(file)) qWarning("screenshot kept in %s", qPrintable(file));
+}
+
+void TestEndToEnd::initTestCase()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    x_.reset(xcb_connect(nullptr, nullptr));
+    QVERIFY2(!xcb_connection_has_error(x_.get()), "cannot connect to the X display");
+
+    // Scale 1 and a fixed locale, whatever the caller's desktop uses.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
+                             "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI", "QT_QPA_PLATFORMTHEME",
+                             "QT_STYLE_OVERRIDE"})
+        environment.remove(QLatin1String(name));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    program_.setProcessEnvironment(environment);
+    program_.setProcessChannelMode(QProcess::MergedChannels);
+    program_.start(QStringLiteral(SPIKETRACE_PROGRAM), {});
+    QVERIFY2(program_.waitForStarted(TimeoutMs), qPrintable(program_.errorString()));
+
+    // The program's own visible window with the caption.
+    const QStringList search = {QStringLiteral("search"),
+                                QStringLiteral("--all"),
+                                QStringLiteral("--onlyvisible"),
+                                QStringLiteral("--pid"),
+                                QString::number(program_.processId()),
+                                QStringLiteral("--name"),
+                                QLatin1Char('^') + QRegularExpression::escape(Caption) +
+                                    QLatin1Char('$')};
+    const bool found = WaitFor([&] {
+        if (program_.state() != QProcess::Running) return true;
+        bool ok = false;
+        const QStringList ids = Xdotool(search, &ok).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (!ok || ids.isEmpty()) return false;
+        window_ = ids.first().toUInt();
+        return window_ != 0;
+    });
+    QVERIFY2(program_.state() == QProcess::Running, "the program ended before it showed its window");
+    QVERIFY2(found, "no visible window with the caption appeared");
+    QVERIFY(ReadClientPlace());
+    QCOMPARE(client_.size(), ClientSize);
+
+    // Mapped is not yet painted: wait for the frame of the potential panel.
+    QImage shot;
+    const bool painted = WaitFor([&] {
+        shot = GrabClient();
+        return FrameIsDrawn(shot, VMapOuter);
+    });
+    if (!painted) KeepForDiagnosis(shot, "start");
+    QVERIFY2(painted, "the window never showed the frame of the potential panel");
+}
+
+void TestEndToEnd::startsWithBlankPanels()
+{
+    const QImage shot = GrabClient();
+    QCOMPARE(BlackPixels(shot, VMapArea), 0);
+    QCOMPARE(BlackPixels(shot, IMapArea), 0);
+}
+
+void TestEndToEnd::dcRunFinishes()
+{
+    const QPoint at = client_.topLeft() + DcButtonCentre;
+    bool clicked = false;
+    Xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+             QStringLiteral("click"), QStringLiteral("1")},
+            &clicked);
+    QVERIFY2(clicked, "xdotool could not click");
+
+    // Each step draws on the potential panel first, so the run is over once
+    // the current trace has reached the right edge; then nothing moves.
+    QImage shot;
+    const bool finished = WaitFor([&] {
+        shot = GrabClient();
+        return IsBlack(shot, IMapArea.topLeft() + LastCurrentPixel);
+    });
+    if (!finished) KeepForDiagnosis(shot, "dc-run");
+    QVERIFY2(finished, "the DC run did not reach the end of its traces");
+    const bool settled = WaitFor([&] {
+        QTest::qWait(300);
+        const QImage again = GrabClient();
+        const bool same = again == shot;
+        shot = again;
+        return same;
+    });
+    QVERIFY2(settled, "the panels kept changing after the run");
+    QVERIFY2(program_.state() == QProcess::Running, "the program ended during the run");
+    afterDc_ = shot;
+}
+
+void TestEndToEnd::dcCrossingStroke_data()
+{
+    QTest::addColumn<int>("column");
+    // Crossing times of the DC protocol with the default parameters.
+    QTest::newRow("54.3 ms") << 95;
+    QTest::newRow("73.7 ms") << 129;
+    QTest::newRow("118.9 ms") << 208;
+    QTest::newRow("164.0 ms") << 288;
+    QTest::newRow("209.1 ms") << 367;
+    QTest::newRow("254.2 ms") << 446;
+    QTest::newRow("299.3 ms") << 525;
+}
+
+void TestEndToEnd::dcCrossingStroke()
+{
+    QFETCH(int, column);
+    QVERIFY2(!afterDc_.isNull(), "no DC run to look at");
+    for (int row = StrokeTop; row <= StrokeBottom; ++row)
+        QVERIFY2(IsBlack(afterDc_, VMapArea.topLeft() + QPoint(column, row)),
+                 qPrintable(QStringLiteral("row %1 of the stroke is not drawn").arg(row)));
+}
+
+// The trace never rises above the 30 mV level, where each spike is reset,
+// and only the crossings draw a line over the whole height of a stroke.
+void TestEndToEnd::nothingElseReachesThreshold()
+{
+    QVERIFY2(!afterDc_.isNull(), "no DC run to look at");
+    QCOMPARE(BlackPixels(afterDc_, QRect(VMapArea.left(), VMapArea.top(), VMapArea.width(),
+                                         StrokeTop)),
+             0);
+    const std::vector<int> strokes = FullStrokeColumns(afterDc_);
+    QVERIFY2(strokes == DcCrossingColumns,
+             qPrintable(QStringLiteral("full strokes in columns %1").arg(Columns(strokes))));
+    // Between two strokes the trace crosses a column in a few pixels only.
+    for (std::size_t i = 1; i < DcCrossingColumns.size(); ++i) {
+        const int between = (DcCrossingColumns[i - 1] + DcCrossingColumns[i]) / 2;
+        QVERIFY(BlackPixels(afterDc_, QRect(VMapArea.left() + between, VMapArea.top(), 1,
+                                            VMapArea.height())) < 10);
+    }
+}
+
+// Closing asks the window to close, as a window manager's close box does.
+void TestEndToEnd::closingTheWindowEndsTheProgram()
+{
+    xcb_connection_t* c = x_.get();
+    xcb_client_message_event_t close{};
+    close.response_type = XCB_CLIENT_MESSAGE;
+    close.format = 32;
+    close.window = window_;
+    close.type = Atom(c, "WM_PROTOCOLS");
+    close.data.data32[0] = Atom(c, "WM_DELETE_WINDOW");
+    close.data.data32[1] = XCB_CURRENT_TIME;
+    QVERIFY(close.type != XCB_ATOM_NONE && close.data.data32[0] != XCB_ATOM_NONE);
+    xcb_send_event(c, 0, window_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&close));
+    xcb_flush(c);
+
+    QVERIFY2(program_.waitForFinished(TimeoutMs), "the program did not end after the close");
+    QCOMPARE(program_.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program_.exitCode(), 0);
+}
+
+void TestEndToEnd::cleanup()
+{
+    if (QTest::currentTestFailed()) {
+        const QByteArray output = program_.readAll();
+        if (!output.isEmpty()) qWarning("the program wrote:\n%s", output.constData());
+    }
+}
+
+void TestEndToEnd::cleanupTestCase()
+{
+    if (program_.state() != QProcess::NotRunning) {
+        program_.kill();
+        program_.waitForFinished(TimeoutMs);
+    }
+    x_.reset();
+}
+
+// Outside the virtual display the test starts itself again inside a new
+// one of its own, so that no desktop, window manager or other window can
+// interfere, whoever runs it.
+int RestartUnderXvfb(char** argv)
+{
+    setenv(UnderXvfb, "1", 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    std::vector<char*> command = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a"),
+                                  const_cast<char*>("-s"), const_cast<char*>(XvfbServerArgs)};
+    for (char** argument = argv; *argument; ++argument) command.push_back(*argument);
+    command.push_back(nullptr);
+    execvp(command[0], command.data());
+    std::perror("cannot start xvfb-run (installed by tools/setup)");
+    return 1;
+}
+
+int main(int argc, char* argv[])
+{
+    if (!getenv(UnderXvfb)) return RestartUnderXvfb(argv);
+    QGuiApplication app(argc, argv);
+    TestEndToEnd test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_endtoend.moc"

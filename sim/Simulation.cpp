@@ -1,6 +1,7 @@
 #include "Simulation.h"
 
 #include <cmath>
+#include <limits>
 
 #include "RunError.h"
 #include "TextToNumber.h"
@@ -42,6 +43,11 @@ double Checked(double result, int step, Statement statement)
 // The nearest integer, ties to even: lrint rounds in the current rounding
 // mode, and the program never leaves the default round-to-nearest-even.
 int Nearest(double x) { return static_cast<int>(std::lrint(x)); }
+
+// Coordinates are narrowed to single precision without a guard: under
+// IEEE 754 a value beyond the single range becomes an infinity, which the
+// drawing targets skip.
+static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<double>::is_iec559);
 
 }  // namespace
 

@@ -99,6 +99,12 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     small.setPointSizeF(6.75);
     small.setWeight(QFont::Normal);
     Label3->setFont(small);
+    // The "2" stands raised after "0.04 v". In a window font wider than the
+    // one the layout was made for, the v ends further right: the "2" moves
+    // with it instead of covering it.
+    const int vEnd = Label2->x() + Label2->fontMetrics().horizontalAdvance(
+                                       QStringLiteral("dv/dt = 0.04 v"));
+    if (vEnd > Label3->x()) Label3->move(vEnd, Label3->y());
     Label4 = PlaceLabel(this, "Label4", "du/dt = a ( b v - u )", Twips(120, 4680, 2535, 255), blue);
     Label5 = PlaceLabel(this, "Label5", "If v > 30 mV,   then v = c,  u = u + d ",
                         Twips(2160, 4680, 3135, 255), blue);

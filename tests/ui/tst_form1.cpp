@@ -1,0 +1,755 @@
+// The main window: its controls, their stacking and focus order, the
+// buttons' runs, Reset, the reports of unusable parameters, and the
+// parameter texts under other locales.
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QtTest>
+#include <algorithm>
+
+#include "Form1.h"
+#include "Pixels.h"
+#include "TracePanel.h"
+
+namespace {
+
+const QStringList Fields = {"A", "B", "C", "D"};
+const QStringList StartTexts = {"0.02", "0.2", "-65", "8"};
+
+// Crossing steps of the four protocols with the default parameters.
+const QList<int> DcCrossings = {543, 737, 1189, 1640, 2091, 2542, 2993};
+const QList<int> PulsesCrossings = {678};
+const QList<int> GradedCrossings = {449,  859,  1172, 1435, 1666, 1875, 2067,
+                                    2245, 2412, 2570, 2720, 2863, 3000};
+
+template <typename Control = QWidget>
+Control* Find(const Form1& form, const QString& name)
+{
+    auto* control = form.findChild<Control*>(name, Qt::FindDirectChildrenOnly);
+    if (!control) qFatal("no control %s", qPrintable(name));
+    return control;
+}
+
+QLineEdit* Field(const Form1& form, const QString& name) { return Find<QLineEdit>(form, name); }
+
+TracePanel* Panel(const Form1& form, const QString& name)
+{
+    return dynamic_cast<TracePanel*>(Find(form, name));
+}
+
+QStringList Texts(const Form1& form)
+{
+    QStringList texts;
+    for (const QString& name : Fields) texts << Field(form, name)->text();
+    return texts;
+}
+
+bool AllZero(const InputCurrent& I)
+{
+    return std::all_of(I.begin(), I.end(), [](double current) { return current == 0; });
+}
+
+QList<int> Strokes(const Form1& form)
+{
+    return ColumnsOnRow(Panel(form, "V_MAP")->Drawing(), CrossingRow);
+}
+
+bool ShowActive(Form1& form)
+{
+    form.show();
+    form.activateWindow();
+    return QTest::qWaitForWindowActive(&form);
+}
+
+// Closes every message box that opens while it exists, noting what it said.
+class MessageCatcher : public QObject {
+public:
+    struct Message {
+        QString text;
+        QString title;
+        QMessageBox::Icon icon;
+        QWidget* parent;
+    };
+
+    MessageCatcher()
+    {
+        connect(&timer_, &QTimer::timeout, this, &MessageCatcher::Look);
+        timer_.start(5);
+    }
+
+    QList<Message> messages;
+
+    QStringList Texts() const
+    {
+        QStringList texts;
+        for (const Message& m : messages) texts << m.text;
+        return texts;
+    }
+
+private:
+    void Look()
+    {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            messages.append({box->text(), box->windowTitle(), box->icon(), box->parentWidget()});
+            box->accept();
+        }
+    }
+
+    QTimer timer_;
+};
+
+// Clicks the button and returns the texts of the messages the click showed.
+QStringList Click(Form1& form, const QString& button)
+{
+    MessageCatcher catcher;
+    QTest::mouseClick(Find<QPushButton>(form, button), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    return catcher.Texts();
+}
+
+// A DC run with parameters that read as the defaults: the seven crossings.
+void ExpectDcReference(Form1& form)
+{
+    QCOMPARE(Click(form, "DCdep"), QStringList());
+    QCOMPARE(Strokes(form), StrokeColumns(DcCrossings));
+    QVERIFY(AllZero(form.Current()));
+}
+
+}  // namespace
+
+class TestForm1 : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void startUp();
+    void window();
+    void controls_data();
+    void controls();
+    void raisedTwo_data();
+    void raisedTwo();
+    void stacking_data();
+    void stacking();
+    void tabOrder();
+    void buttons();
+    void keysInField_data();
+    void keysInField();
+    void accessibleNames_data();
+    void accessibleNames();
+    void fieldLength();
+    void reset_data();
+    void reset();
+    void protocols_data();
+    void protocols();
+    void badParameters_data();
+    void badParameters();
+    void locales_data();
+    void locales();
+
+private:
+    QLocale locale_;
+    QFont font_;
+};
+
+void TestForm1::initTestCase()
+{
+    locale_ = QLocale();
+    font_ = QApplication::font();
+}
+
+void TestForm1::cleanup()
+{
+    QLocale::setDefault(locale_);
+    QApplication::setFont(font_);
+}
+
+void TestForm1::startUp()
+{
+    Form1 form;
+    QVERIFY(ShowActive(form));
+    QCOMPARE(Texts(form), StartTexts);
+    QVERIFY(Blank(Panel(form, "V_MAP")->Drawing()));
+    QVERIFY(Blank(Panel(form, "I_MAP")->Drawing()));
+    QVERIFY(AllZero(form.Current()));
+    // The panels take no focus: it starts on the first field.
+    QCOMPARE(QApplication::focusWidget(), Field(form, "A"));
+}
+
+void TestForm1::window()
+{
+    Form1 form;
+    QCOMPARE(form.objectName(), QStringLiteral("Form1"));
+    QCOMPARE(form.windowTitle(), QStringLiteral("Tessaroy (Quandrel, 2003)"));
+    QCOMPARE(form.minimumSize(), QSize(546, 330));
+    QCOMPARE(form.maximumSize(), QSize(546, 330));
+    QVERIFY(ShowActive(form));
+    QCOMPARE(form.size(), QSize(546, 330));
+    form.resize(700, 500);
+    QCOMPARE(form.size(), QSize(546, 330));
+    QCOMPARE(form.palette().color(QPalette::Window),
+             QApplication::palette().color(QPalette::Button));
+
+    // The icon: 32 x 32 in the classic sixteen colours on a transparent
+    // ground, with the yellow figure and the magenta heart.
+    const QImage icon = form.windowIcon().pixmap(32, 32).toImage().convertToFormat(
+        QImage::Format_ARGB32);
+    QCOMPARE(icon.size(), QSize(32, 32));
+    QSet<QRgb> classic;
+    for (int r : {0, 128, 255})
+        for (int g : {0, 128, 255})
+            for (int b : {0, 128, 255}) classic.insert(qRgb(r, g, b));
+    classic.insert(qRgb(192, 192, 192));
+    int yellow = 0, magenta = 0, clear = 0;
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const QRgb pixel = icon.pixel(x, y);
+            if (qAlpha(pixel) == 0) {
+                ++clear;
+                continue;
+            }
+            QCOMPARE(qAlpha(pixel), 255);
+            QVERIFY2(classic.contains(pixel | 0xFF000000u),
+                     qPrintable(QColor(pixel).name()));
+            yellow += pixel == qRgb(255, 255, 0);
+            magenta += pixel == qRgb(255, 0, 255);
+        }
+    }
+    QVERIFY(clear > 0 && yellow > 0 && magenta > 0);
+    QCOMPARE(qAlpha(icon.pixel(0, 0)), 0);
+}
+
+// The eighteen controls, in pixels at 96 dpi (twips / 15, rounded).
+void TestForm1::controls_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QColor>("colour");  // of a label's text
+
+    const QColor blue(0, 0, 255);
+    const QPalette system = QApplication::palette();
+    const QString label1 = QStringLiteral("a:%1b:%1c:%1d:%2Simulate ->")
+                               .arg(QString(10, QLatin1Char(' ')), QString(14, QLatin1Char(' ')));
+    const QString label2 = QStringLiteral("dv/dt = 0.04 v%1+ 5 v + 140 - u + I ")
+                               .arg(QString(3, QLatin1Char(' ')));
+    const QString label5 = QStringLiteral("If v > 30 mV,%1then v = c,%2u = u + d ")
+                               .arg(QString(3, QLatin1Char(' ')), QString(2, QLatin1Char(' ')));
+    QCOMPARE(label1.size(), 63);
+    QCOMPARE(label2.size(), 37);
+    QCOMPARE(label5.size(), 39);
+
+    const auto row = [](const char* name, const char* kind, QRect geometry, QString text,
+                        QColor colour = QColor()) {
+        QTest::newRow(name) << QString::fromLatin1(kind) << geometry << text << colour;
+    };
+    row("V_MAP", "panel", QRect(8, 8, 529, 209), "");
+    row("I_MAP", "panel", QRect(8, 224, 529, 41), "");
+    row("A", "field", QRect(16, 272, 33, 18), "0.02");
+    row("B", "field", QRect(64, 272, 33, 18), "0.2");
+    row("C", "field", QRect(112, 272, 33, 18), "-65");
+    row("D", "field", QRect(160, 272, 33, 18), "8");
+    row("DCdep", "button", QRect(280, 272, 49, 17), "DC");
+    row("Pulses", "button", QRect(328, 272, 49, 17), "Pulses");
+    row("Graded", "button", QRect(376, 272, 57, 17), "Graded");
+    row("HyperP", "button", QRect(432, 272, 49, 17), "HyperP");
+    row("Reset", "button", QRect(496, 272, 41, 17), "Reset");
+    row("Label1", "label", QRect(8, 275, 289, 17), label1, system.color(QPalette::ButtonText));
+    row("Label2", "label", QRect(8, 296, 409, 17), label2, blue);
+    row("Label3", "label", QRect(83, 293, 9, 17), "2", blue);
+    row("Label4", "label", QRect(8, 312, 169, 17), "du/dt = a ( b v - u )", blue);
+    row("Label5", "label", QRect(144, 312, 209, 17), label5, blue);
+    row("Label6", "label", QRect(440, 296, 137, 17), "Window = 300 msec", QColor(128, 128, 128));
+    row("Label7", "label", QRect(440, 312, 137, 17), "Step = 0.1 msec",
+        system.color(QPalette::Disabled, QPalette::WindowText));
+}
+
+void TestForm1::controls()
+{
+    QFETCH(QString, kind);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+    QFETCH(QColor, colour);
+
+    Form1 form;
+    QWidget* control = Find(form, QString::fromLatin1(QTest::currentDataTag()));
+    if (control->objectName() == "Label3") {
+        // The raised "2" keeps its row and size; it moves right only as far
+        // as the v of a wider window font needs (raisedTwo).
+        QCOMPARE(control->size(), geometry.size());
+        QCOMPARE(control->y(), geometry.y());
+        QVERIFY(control->x() >= geometry.x());
+    } else {
+        QCOMPARE(control->geometry(), geometry);
+    }
+    QVERIFY(control->isVisibleTo(&form));
+    if (kind == "panel") {
+        QVERIFY(dynamic_cast<TracePanel*>(control));
+    } else if (kind == "field") {
+        auto* field = qobject_cast<QLineEdit*>(control);
+        QVERIFY(field);
+        QCOMPARE(field->text(), text);
+        QVERIFY(!field->isReadOnly());
+        QCOMPARE(field->echoMode(), QLineEdit::Normal);
+    } else if (kind == "button") {
+        auto* button = qobject_cast<QPushButton*>(control);
+        QVERIFY(button);
+        QCOMPARE(button->text(), text);
+    } else {
+        auto* label = qobject_cast<QLabel*>(control);
+        QVERIFY(label);
+        QCOMPARE(label->text(), text);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QCOMPARE(label->alignment(), Qt::AlignLeft | Qt::AlignTop);
+        QVERIFY(!label->wordWrap());
+        QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(label->palette().color(QPalette::WindowText), colour);
+        // A label first paints its rectangle in the window's background.
+        QVERIFY(label->autoFillBackground());
+        QCOMPARE(label->palette().color(label->backgroundRole()),
+                 form.palette().color(QPalette::Window));
+    }
+}
+
+// The "2" of v squared stands in its own small face (where that face is
+// missing, the font matching finds another), raised, after the v of
+// "0.04 v" and before the "+" that follows: at its place of the layout
+// where the window font leaves room for it, further right where a wider
+// font's v would reach under it.
+void TestForm1::raisedTwo_data()
+{
+    QTest::addColumn<QString>("family");  // of the window font; empty: the platform's
+    QTest::addColumn<int>("pixelSize");
+    QTest::addColumn<bool>("layoutPlace");
+
+    QTest::newRow("platform font") << QString() << 0 << false;
+    QTest::newRow("narrow font") << "DejaVu Sans Condensed" << 10 << true;
+    QTest::newRow("wide font") << "DejaVu Sans" << 16 << false;
+}
+
+void TestForm1::raisedTwo()
+{
+    QFETCH(QString, family);
+    QFETCH(int, pixelSize);
+    QFETCH(bool, layoutPlace);
+
+    if (!family.isEmpty()) {
+        QFont font(family);
+        font.setPixelSize(pixelSize);
+        QApplication::setFont(font);
+    }
+    Form1 form;
+    QWidget* two = Find(form, "Label3");
+    QWidget* equation = Find(form, "Label2");
+    const QFont font = two->font();
+    QCOMPARE(font.family(), QString::fromUtf8("ＭＳ Ｐゴシック"));
+    QCOMPARE(font.pointSizeF(), 6.75);
+    QCOMPARE(font.weight(), QFont::Normal);
+    QVERIFY(!font.italic() && !font.underline() && !font.strikeOut());
+    QVERIFY(QFontInfo(font).pixelSize() < QFontInfo(equation->font()).pixelSize());
+    for (const char* name : {"Label1", "Label2", "Label4", "A", "DCdep"})
+        QCOMPARE(Find(form, name)->font(), form.font());
+
+    const QFontMetrics metrics = equation->fontMetrics();
+    const int vEnd = equation->x() + metrics.horizontalAdvance(QStringLiteral("dv/dt = 0.04 v"));
+    const int plus = equation->x() + metrics.horizontalAdvance(QStringLiteral("dv/dt = 0.04 v   "));
+    if (layoutPlace) {
+        QVERIFY(vEnd <= 83);
+        QCOMPARE(two->x(), 83);
+    }
+    QVERIFY2(two->x() >= vEnd,
+             qPrintable(QStringLiteral("2 at %1, v ends at %2").arg(two->x()).arg(vEnd)));
+    // Moved, it stands in the gap before the "+". (In a font narrower than
+    // the layout's, the place of the layout lies beyond the gap.)
+    const int twoEnd = two->x() + two->fontMetrics().horizontalAdvance(QLatin1Char('2'));
+    if (!layoutPlace)
+        QVERIFY2(twoEnd <= plus,
+                 qPrintable(QStringLiteral("2 ends at %1, + at %2").arg(twoEnd).arg(plus)));
+    QVERIFY(two->y() < equation->y());
+    // It lies over the equation.
+    QCOMPARE(form.childAt(two->geometry().center()), two);
+}
+
+// Which control shows where two overlap: the later button over the one on
+// its left, every other control over the labels, label over label.
+void TestForm1::stacking_data()
+{
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("Pulses over DC") << QPoint(328, 280) << "Pulses";
+    QTest::newRow("Graded over Pulses") << QPoint(376, 280) << "Graded";
+    QTest::newRow("HyperP over Graded") << QPoint(432, 280) << "HyperP";
+    QTest::newRow("DC itself") << QPoint(327, 280) << "DCdep";
+    QTest::newRow("A over Label1") << QPoint(20, 280) << "A";
+    QTest::newRow("B over Label1") << QPoint(70, 285) << "B";
+    QTest::newRow("DC over Label1") << QPoint(290, 285) << "DCdep";
+    QTest::newRow("Label1 in the gap") << QPoint(10, 285) << "Label1";
+    QTest::newRow("Label5 over Label4") << QPoint(150, 315) << "Label5";
+    QTest::newRow("Label4 left of Label5") << QPoint(140, 315) << "Label4";
+}
+
+void TestForm1::stacking()
+{
+    QFETCH(QPoint, at);
+    QFETCH(QString, shown);
+
+    Form1 form;
+    QWidget* child = form.childAt(at);
+    while (child && child->parentWidget() != &form) child = child->parentWidget();
+    QVERIFY(child);
+    QCOMPARE(child->objectName(), shown);
+
+    // Labels lie beneath every other control: first in the stacking order.
+    QList<QWidget*> stack;
+    for (QObject* object : form.children())
+        if (auto* widget = qobject_cast<QWidget*>(object)) stack.append(widget);
+    const auto firstControl = std::find_if(stack.begin(), stack.end(), [](QWidget* w) {
+        return !qobject_cast<QLabel*>(w);
+    });
+    QVERIFY(std::none_of(firstControl, stack.end(),
+                         [](QWidget* w) { return qobject_cast<QLabel*>(w) != nullptr; }));
+    QCOMPARE(firstControl - stack.begin(), 7);
+}
+
+// Tab and Shift+Tab go round the fields and buttons by tab index: "DC"
+// comes between b and c, "Reset" after d.
+void TestForm1::tabOrder()
+{
+    Form1 form;
+    QVERIFY(ShowActive(form));
+    const QStringList cycle = {"A", "B", "DCdep", "C", "D", "Reset", "Graded", "HyperP", "Pulses"};
+    QCOMPARE(QApplication::focusWidget()->objectName(), cycle.first());
+    for (int i = 1; i <= cycle.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), cycle[i % cycle.size()]);
+    }
+    for (int i = cycle.size() - 1; i >= 0; --i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), cycle[i]);
+    }
+}
+
+// No button is the default or cancel button, and none has an access key.
+void TestForm1::buttons()
+{
+    Form1 form;
+    const QList<QPushButton*> buttons = form.findChildren<QPushButton*>();
+    QCOMPARE(buttons.size(), 5);
+    for (QPushButton* button : buttons) {
+        QVERIFY2(!button->isDefault() && !button->autoDefault(), qPrintable(button->text()));
+        QVERIFY(!button->text().contains(QLatin1Char('&')));
+        QVERIFY(button->shortcut().isEmpty());
+    }
+}
+
+// Enter and Escape in a field activate nothing; the keyboard activation of
+// a focused button runs its protocol.
+void TestForm1::keysInField_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("runs");
+
+    QTest::newRow("Return in A") << "A" << int(Qt::Key_Return) << false;
+    QTest::newRow("Enter in B") << "B" << int(Qt::Key_Enter) << false;
+    QTest::newRow("Escape in C") << "C" << int(Qt::Key_Escape) << false;
+    QTest::newRow("Return in D") << "D" << int(Qt::Key_Return) << false;
+    QTest::newRow("Escape in D") << "D" << int(Qt::Key_Escape) << false;
+    QTest::newRow("Space on DC") << "DCdep" << int(Qt::Key_Space) << true;
+}
+
+void TestForm1::keysInField()
+{
+    QFETCH(QString, control);
+    QFETCH(int, key);
+    QFETCH(bool, runs);
+
+    Form1 form;
+    QVERIFY(ShowActive(form));
+    QWidget* target = Find(form, control);
+    target->setFocus();
+    QCOMPARE(QApplication::focusWidget(), target);
+    MessageCatcher catcher;
+    QTest::keyClick(target, Qt::Key(key));
+    QCoreApplication::processEvents();
+    QVERIFY(catcher.messages.isEmpty());
+    QVERIFY(form.isVisible());
+    QCOMPARE(Texts(form), StartTexts);
+    QCOMPARE(Strokes(form), runs ? StrokeColumns(DcCrossings) : QList<int>());
+    QCOMPARE(Blank(Panel(form, "I_MAP")->Drawing()), !runs);
+    QVERIFY(AllZero(form.Current()));
+}
+
+// What a screen reader announces.
+void TestForm1::accessibleNames_data()
+{
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("A") << "Parameter a";
+    QTest::newRow("B") << "Parameter b";
+    QTest::newRow("C") << "Parameter c";
+    QTest::newRow("D") << "Parameter d";
+    QTest::newRow("V_MAP") << "Membrane potential trace";
+    QTest::newRow("I_MAP") << "Input current trace";
+    QTest::newRow("DCdep") << "DC";
+    QTest::newRow("Pulses") << "Pulses";
+    QTest::newRow("Graded") << "Graded";
+    QTest::newRow("HyperP") << "HyperP";
+    QTest::newRow("Reset") << "Reset";
+}
+
+void TestForm1::accessibleNames()
+{
+    QFETCH(QString, name);
+
+    Form1 form;
+    QAccessibleInterface* accessible =
+        QAccessible::queryAccessibleInterface(Find(form, QTest::currentDataTag()));
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), name);
+}
+
+// A field takes text of any length; the toolkit's usual limit is lifted.
+void TestForm1::fieldLength()
+{
+    Form1 form;
+    for (const QString& name : Fields) {
+        QLineEdit* field = Field(form, name);
+        QVERIFY(field->maxLength() >= 100000);
+        const QString text(100000, QLatin1Char('7'));
+        field->setText(text);
+        QCOMPARE(field->text(), text);
+        field->end(false);
+        QTest::keyClick(field, Qt::Key_8);
+        QCOMPARE(field->text().size(), 100001);
+    }
+}
+
+// Reset writes the default texts and does nothing else: no run, the
+// panels as they were, I left at zero.
+void TestForm1::reset_data()
+{
+    QTest::addColumn<QStringList>("typed");
+    QTest::addColumn<bool>("runBefore");
+
+    QTest::newRow("after edits and a run") << QStringList{"1", "abc", "", "4.5e3"} << true;
+    QTest::newRow("after edits") << QStringList{"0.1", "0.25", "-50", "2"} << false;
+    QTest::newRow("defaults standing") << StartTexts << false;
+}
+
+void TestForm1::reset()
+{
+    QFETCH(QStringList, typed);
+    QFETCH(bool, runBefore);
+
+    Form1 form;
+    QVERIFY(ShowActive(form));
+    // HyperP draws what no run from these texts could: a run would show.
+    if (runBefore) QCOMPARE(Click(form, "HyperP"), QStringList());
+    for (int i = 0; i < Fields.size(); ++i) {
+        QLineEdit* field = Field(form, Fields[i]);
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClicks(field, typed[i]);
+    }
+    QCOMPARE(Texts(form), typed);
+    const QImage potential = Panel(form, "V_MAP")->Drawing().copy();
+    const QImage current = Panel(form, "I_MAP")->Drawing().copy();
+
+    QCOMPARE(Click(form, "Reset"), QStringList());
+    QCOMPARE(Texts(form), StartTexts);
+    QCOMPARE(Panel(form, "V_MAP")->Drawing(), potential);
+    QCOMPARE(Panel(form, "I_MAP")->Drawing(), current);
+    QCOMPARE(Blank(potential), !runBefore);
+    QVERIFY(AllZero(form.Current()));
+
+    // The handler itself leaves the focus where it was.
+    Field(form, "C")->setFocus();
+    form.Reset_Click();
+    QCOMPARE(QApplication::focusWidget(), Field(form, "C"));
+    QCOMPARE(Texts(form), StartTexts);
+}
+
+// Each stimulus button runs its protocol: the crossing strokes where the
+// reference run has them, the current at its level, I zero afterwards.
+void TestForm1::protocols_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QList<int>>("crossings");
+    QTest::addColumn<QPoint>("current");  // a pixel of the current trace
+    QTest::addColumn<int>("currentTo");   // its rightmost column
+
+    // Rows of I_MAP: 10 on row 11, 5 on row 14, -20 on row 33, 0 on row 18.
+    // Graded's ramp leaves the panel at the top edge after 250.5 ms.
+    QTest::newRow("DC") << "DCdep" << DcCrossings << QPoint(ColumnOf(200), 11) << 526;
+    QTest::newRow("Pulses") << "Pulses" << PulsesCrossings << QPoint(ColumnOf(52), 14) << 526;
+    QTest::newRow("Graded") << "Graded" << GradedCrossings << QPoint(ColumnOf(245), 0)
+                            << ColumnOf(250.5);
+    QTest::newRow("HyperP") << "HyperP" << QList<int>() << QPoint(ColumnOf(205), 33) << 526;
+}
+
+void TestForm1::protocols()
+{
+    QFETCH(QString, button);
+    QFETCH(QList<int>, crossings);
+    QFETCH(QPoint, current);
+    QFETCH(int, currentTo);
+
+    Form1 form;
+    QVERIFY(ShowActive(form));
+    for (int run = 0; run < 2; ++run) {
+        QCOMPARE(Click(form, button), QStringList());
+        QCOMPARE(Strokes(form), StrokeColumns(crossings));
+        const QImage& potential = Panel(form, "V_MAP")->Drawing();
+        for (int column : StrokeColumns(crossings))
+            for (int row = CrossingRow; row <= 157; ++row) QVERIFY(Drawn(potential, column, row));
+        // The trace starts at -65 mV and runs to the right edge.
+        QVERIFY(Drawn(potential, 0, 157));
+        QCOMPARE(RightmostColumn(potential), 526);
+        const QImage& currentTrace = Panel(form, "I_MAP")->Drawing();
+        QVERIFY(Drawn(currentTrace, 0, 18));
+        QVERIFY(Drawn(currentTrace, current.x(), current.y()));
+        QCOMPARE(RightmostColumn(currentTrace), currentTo);
+        QVERIFY(AllZero(form.Current()));
+    }
+    QCOMPARE(Texts(form), StartTexts);
+}
+
+// An unusable parameter, or parameters that make the model diverge, are
+// reported in a message; the panels keep what the run drew up to there, I
+// is zero, the texts stand, and the next run is clean. A bad b shows before
+// anything is drawn, a bad c or d only at the first crossing.
+void TestForm1::badParameters_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    // The rightmost columns drawn; -1: the panels are left as they were,
+    // -2: a diverging trace, not looked at.
+    QTest::addColumn<int>("potentialTo");
+    QTest::addColumn<int>("currentTo");
+
+    const int firstCrossing = ColumnOf(TimeOfStep(DcCrossings.first() - 1));
+    for (const QString& field : Fields) {
+        const QString name = field.toLower();
+        int potentialTo = -1, currentTo = -1;
+        if (field == "A") potentialTo = 0, currentTo = 1;  // step 1 is drawn
+        if (field == "C" || field == "D") potentialTo = currentTo = firstCrossing;
+        for (const char* text : {"abc", "", "1e400"}) {
+            const QString why = QString::fromLatin1(text) == "1e400" ? "is too large"
+                                                                     : "is not a number";
+            QTest::addRow("%s \"%s\"", qPrintable(name), text)
+                << "DCdep" << field << text
+                << QStringLiteral("%1: \"%2\" %3").arg(name, QLatin1String(text), why)
+                << potentialTo << currentTo;
+        }
+    }
+    // A field takes any amount of text; the message shows its start.
+    QTest::newRow("b, a long word")
+        << "DCdep" << "B" << QString(1000, QLatin1Char('x'))
+        << QStringLiteral("b: \"%1\u2026\" is not a number").arg(QString(40, QLatin1Char('x')))
+        << -1 << -1;
+    QTest::newRow("c \"abc\", HyperP reaches no crossing")
+        << "HyperP" << "C" << "abc" << "" << 526 << 526;
+    QTest::newRow("a \"30\" diverges")
+        << "DCdep" << "A" << "30"
+        << "The simulation diverged at t = 51.2 ms (step 512): a value exceeded the range of "
+           "double precision."
+        << -2 << ColumnOf(TimeOfStep(511));
+}
+
+void TestForm1::badParameters()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    QFETCH(int, potentialTo);
+    QFETCH(int, currentTo);
+
+    Form1 form;
+    QVERIFY(ShowActive(form));
+    ExpectDcReference(form);
+    if (QTest::currentTestFailed()) return;
+    const QImage potentialBefore = Panel(form, "V_MAP")->Drawing().copy();
+    const QImage currentBefore = Panel(form, "I_MAP")->Drawing().copy();
+
+    Field(form, field)->setText(text);
+    MessageCatcher catcher;
+    QTest::mouseClick(Find<QPushButton>(form, button), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCOMPARE(catcher.Texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    if (!message.isEmpty()) {
+        const MessageCatcher::Message& shown = catcher.messages.first();
+        QCOMPARE(shown.icon, QMessageBox::Critical);
+        QCOMPARE(shown.parent, &form);
+        QCOMPARE(shown.title, form.windowTitle());
+    }
+
+    // The program goes on.
+    QVERIFY(form.isVisible());
+    QVERIFY(AllZero(form.Current()));
+    QCOMPARE(Field(form, field)->text(), text);
+    const QImage& potential = Panel(form, "V_MAP")->Drawing();
+    if (potentialTo == -1) {
+        QCOMPARE(potential, potentialBefore);
+        QCOMPARE(Panel(form, "I_MAP")->Drawing(), currentBefore);
+    } else {
+        if (potentialTo >= 0) {
+            QCOMPARE(RightmostColumn(potential), potentialTo);
+            // The value that crossed the threshold is never drawn.
+            QCOMPARE(Strokes(form), QList<int>());
+        }
+        QCOMPARE(RightmostColumn(Panel(form, "I_MAP")->Drawing()), currentTo);
+    }
+
+    Field(form, field)->setText(StartTexts[Fields.indexOf(field)]);
+    ExpectDcReference(form);
+}
+
+// The start-up texts are fixed and read under every locale; Reset writes the
+// defaults in the locale's own way, and they read back the same.
+void TestForm1::locales_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QStringList>("resetTexts");
+
+    QTest::newRow("en_US") << "en_US" << StartTexts;
+    QTest::newRow("de_DE") << "de_DE" << QStringList{"0,02", "0,2", "-65", "8"};
+    QTest::newRow("fr_FR") << "fr_FR" << QStringList{"0,02", "0,2", "-65", "8"};
+    QTest::newRow("sv_SE, minus sign") << "sv_SE" << QStringList{"0,02", "0,2", "\u221265", "8"};
+    QTest::newRow("ar_EG, own digits")
+        << "ar_EG" << QStringList{"\u0660\u066B\u0660\u0662", "\u0660\u066B\u0662",
+                                  "\u061C-\u0666\u0665", "\u0668"};
+}
+
+void TestForm1::locales()
+{
+    QFETCH(QString, locale);
+    QFETCH(QStringList, resetTexts);
+
+    QLocale::setDefault(QLocale(locale));
+    Form1 form;
+    QVERIFY(ShowActive(form));
+    QCOMPARE(Texts(form), StartTexts);
+    ExpectDcReference(form);
+    if (QTest::currentTestFailed()) return;
+
+    form.Reset_Click();
+    QCOMPARE(Texts(form), resetTexts);
+    ExpectDcReference(form);
+    if (QTest::currentTestFailed()) return;
+    // The other protocols read the texts as well.
+    QCOMPARE(Click(form, "Graded"), QStringList());
+    QCOMPARE(Strokes(form), StrokeColumns(GradedCrossings));
+}
+
+QTEST_MAIN(TestForm1)
+#include "tst_form1.moc"

@@ -1,0 +1,216 @@
+// The Debian package: CPack builds it from this build tree, dpkg unpacks it
+// into a scratch root, and the tests check what a desktop gets from it: the
+// program, which starts from there against the system's Qt; the desktop
+// entry and the AppStream metainfo, accepted by their validators; the icon
+// in the hicolor theme; and dependencies computed from the program's
+// libraries.
+
+#include <QtTest>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include "spiketrace.xpm"
+
+namespace {
+
+struct Output {
+    int exitCode;
+    QString text;  // standard output and error together
+};
+
+Output Run(const QString& program, const QStringList& arguments, int timeoutMs = 300'000)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit)
+        return {-1, program + QStringLiteral(" did not finish: ") + process.errorString()};
+    return {process.exitCode(), QString::fromLocal8Bit(process.readAll())};
+}
+
+}  // namespace
+
+class tst_Package : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void installs_data();
+    void installs();
+    void validators_data();
+    void validators();
+    void icons();
+    void control();
+    void startsFromTheRoot();
+
+private:
+    QString Installed(const QString& path) const { return root_ + QLatin1Char('/') + path; }
+    QString Field(const QString& name);
+
+    QTemporaryDir scratch_;
+    QString deb_;
+    QString root_;
+};
+
+void tst_Package::initTestCase()
+{
+    QVERIFY(scratch_.isValid());
+    const QString out = scratch_.filePath(QStringLiteral("out"));
+    const Output cpack = Run(QStringLiteral(CPACK_COMMAND),
+                             {QStringLiteral("--config"), QStringLiteral(CPACK_CONFIG),
+                              QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("-B"), out});
+    QVERIFY2(cpack.exitCode == 0, qPrintable(cpack.text));
+
+    const QStringList debs = QDir(out).entryList({QStringLiteral("*.deb")}, QDir::Files);
+    QCOMPARE(debs.size(), 1);
+    deb_ = QDir(out).filePath(debs.front());
+
+    root_ = scratch_.filePath(QStringLiteral("root"));
+    const Output unpack = Run(QStringLiteral("dpkg"), {QStringLiteral("-x"), deb_, root_});
+    QVERIFY2(unpack.exitCode == 0, qPrintable(unpack.text));
+}
+
+void tst_Package::installs_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("executable");
+    QTest::newRow("program") << "usr/bin/spiketrace" << true;
+    QTest::newRow("desktop entry") << "usr/share/applications/spiketrace.desktop" << false;
+    QTest::newRow("icon 32x32") << "usr/share/icons/hicolor/32x32/apps/spiketrace.png" << false;
+    QTest::newRow("icon scalable") << "usr/share/icons/hicolor/scalable/apps/spiketrace.svg"
+                                   << false;
+    QTest::newRow("metainfo") << "usr/share/metainfo/org.spiketrace.spiketrace.metainfo.xml"
+                              << false;
+}
+
+void tst_Package::installs()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, executable);
+    const QFileInfo file(Installed(path));
+    QVERIFY2(file.isFile(), qPrintable(path));
+    QCOMPARE(file.isExecutable(), executable);
+}
+
+void tst_Package::validators_data()
+{
+    QTest::addColumn<QString>("validator");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("silent");  // not even a hint
+    QTest::newRow("desktop entry")
+        << "desktop-file-validate"
+        << QStringList{QStringLiteral("usr/share/applications/spiketrace.desktop")} << true;
+    QTest::newRow("metainfo")
+        << "appstreamcli"
+        << QStringList{QStringLiteral("validate"), QStringLiteral("--no-net"),
+                       QStringLiteral("usr/share/metainfo/org.spiketrace.spiketrace.metainfo.xml")}
+        << false;
+    // The whole tree: the metainfo's launchable names a desktop entry that
+    // is there, with an icon.
+    QTest::newRow("metainfo with its desktop entry")
+        << "appstreamcli"
+        << QStringList{QStringLiteral("validate-tree"), QStringLiteral("--no-net"),
+                       QStringLiteral(".")}
+        << false;
+}
+
+void tst_Package::validators()
+{
+    QFETCH(QString, validator);
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, silent);
+    const QString program = QStandardPaths::findExecutable(validator);
+    QVERIFY2(!program.isEmpty(), qPrintable(validator + QStringLiteral(" is not installed")));
+
+    QProcess process;
+    process.setWorkingDirectory(root_);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    QVERIFY(process.waitForFinished(60'000));
+    const QString report = QString::fromLocal8Bit(process.readAll());
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+             qPrintable(report));
+    if (silent) QVERIFY2(report.trimmed().isEmpty(), qPrintable(report));
+}
+
+void tst_Package::icons()
+{
+    // The theme's 32 x 32 icon is the window's icon, pixel for pixel, with
+    // its transparent ground.
+    const QImage png(Installed(QStringLiteral("usr/share/icons/hicolor/32x32/apps/spiketrace.png")));
+    QCOMPARE(png.size(), QSize(32, 32));
+    const QImage window = QImage(spiketrace_xpm).convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(png.convertToFormat(QImage::Format_ARGB32), window);
+    QCOMPARE(qAlpha(png.pixel(0, 0)), 0);
+
+    // The scalable one is an SVG document of the same square.
+    QFile svg(Installed(QStringLiteral("usr/share/icons/hicolor/scalable/apps/spiketrace.svg")));
+    QVERIFY(svg.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&svg);
+    QVERIFY(xml.readNextStartElement());
+    QCOMPARE(xml.name(), QLatin1String("svg"));
+    QCOMPARE(xml.namespaceUri(), QLatin1String("http://www.w3.org/2000/svg"));
+    QCOMPARE(xml.attributes().value(QLatin1String("viewBox")), QLatin1String("0 0 32 32"));
+    while (!xml.atEnd()) xml.readNext();
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+}
+
+QString tst_Package::Field(const QString& name)
+{
+    const Output field = Run(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), deb_, name});
+    return field.exitCode == 0 ? field.text.trimmed() : QString();
+}
+
+void tst_Package::control()
+{
+    QCOMPARE(Field(QStringLiteral("Package")), QStringLiteral("spiketrace"));
+    QCOMPARE(Field(QStringLiteral("Version")), QStringLiteral(PACKAGE_VERSION));
+    QCOMPARE(Field(QStringLiteral("Architecture")),
+             Run(QStringLiteral("dpkg"), {QStringLiteral("--print-architecture")}).text.trimmed());
+    QVERIFY(!Field(QStringLiteral("Maintainer")).isEmpty());
+
+    // Computed by dpkg-shlibdeps from the libraries the program links.
+    const QString depends = Field(QStringLiteral("Depends"));
+    for (const char* library :
+         {"libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6"}) {
+        const QRegularExpression versioned(
+            QStringLiteral("(^|, )%1 \\(>= [^)]+\\)")
+                .arg(QRegularExpression::escape(QLatin1String(library))));
+        QVERIFY2(depends.contains(versioned),
+                 qPrintable(QStringLiteral("%1 in: %2").arg(QLatin1String(library), depends)));
+    }
+}
+
+void tst_Package::startsFromTheRoot()
+{
+    // The program runs from the scratch root with the system's Qt, without
+    // any library path into the build tree, and keeps running until it is
+    // closed.
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("LD_LIBRARY_PATH"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(Installed(QStringLiteral("usr/bin/spiketrace")), {});
+    QVERIFY2(program.waitForStarted(10'000), qPrintable(program.errorString()));
+
+    QVERIFY2(!program.waitForFinished(1000),
+             qPrintable(QStringLiteral("it ended with %1: %2")
+                            .arg(program.exitCode())
+                            .arg(QString::fromLocal8Bit(program.readAll()))));
+    QCOMPARE(program.state(), QProcess::Running);
+    program.terminate();
+    QVERIFY(program.waitForFinished(10'000));
+}
+
+QTEST_GUILESS_MAIN(tst_Package)
+#include "tst_package.moc"
+

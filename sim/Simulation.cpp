@@ -21,18 +21,43 @@ private:
     InputCurrent& I_;
 };
 
-double Read(const RunContext& run, Parameter field)
-{
-    std::string text = run.parameters.Text(field);
-    const Converted number = TextToNumber(text, run.numberFormat);
-    switch (number.status) {
-    case Conversion::Ok: return number.value;
-    case Conversion::Overflow:
-        throw ParameterError(ParameterError::Kind::Overflow, field, std::move(text));
-    case Conversion::TypeMismatch: break;
+// Reads the parameters at the moments the run needs them. A run reads a and
+// b at every step, 6000 times, texts that do not change while it runs; the
+// number of a text depends on nothing else, so each field remembers its
+// last text and number and converts only a text it has not just read.
+class ParameterReader {
+public:
+    explicit ParameterReader(const RunContext& run) : run_(run) {}
+
+    double operator()(Parameter field)
+    {
+        const std::string_view text = run_.parameters.Text(field);
+        Last& last = last_[static_cast<int>(field)];
+        if (last.valid && last.text == text) return last.number;
+        const Converted number = TextToNumber(text, run_.numberFormat);
+        switch (number.status) {
+        case Conversion::Ok: break;
+        case Conversion::Overflow:
+            throw ParameterError(ParameterError::Kind::Overflow, field, std::string(text));
+        case Conversion::TypeMismatch:
+            throw ParameterError(ParameterError::Kind::TypeMismatch, field, std::string(text));
+        }
+        last.text.assign(text);
+        last.number = number.value;
+        last.valid = true;
+        return number.value;
     }
-    throw ParameterError(ParameterError::Kind::TypeMismatch, field, std::move(text));
-}
+
+private:
+    struct Last {
+        std::string text;
+        double number = 0;
+        bool valid = false;
+    };
+
+    const RunContext& run_;
+    Last last_[4];
+};
 
 double Checked(double result, int step, Statement statement)
 {
@@ -54,11 +79,12 @@ static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<doubl
 RunSummary Simulate(const RunContext& run)
 {
     ZeroOnExit zero(run.I);
+    ParameterReader Read(run);
     const double dt = 0.1;
     int crossings = 0;
 
     double v = -65;
-    double u = Checked(Read(run, Parameter::B) * (-65), 0, Statement::StartU);
+    double u = Checked(Read(Parameter::B) * (-65), 0, Statement::StartU);
 
     run.vMap.Clear();
     run.vMap.SetPoint(0, 115, Black);
@@ -76,15 +102,15 @@ RunSummary Simulate(const RunContext& run)
 
         if (v > 30) {
             ++crossings;
-            v = Read(run, Parameter::C);
-            u = Checked(Read(run, Parameter::D) + u, i, Statement::SpikeU);
+            v = Read(Parameter::C);
+            u = Checked(Read(Parameter::D) + u, i, Statement::SpikeU);
             run.vMap.LineTo(static_cast<float>(t), 20, Black);
         }
         run.vMap.LineTo(static_cast<float>(t), static_cast<float>(50 - v), Black);
         run.iMap.LineTo(static_cast<float>(t), static_cast<float>(25 - run.I[k]), Black);
 
-        const double a = Read(run, Parameter::A);
-        const double b = Read(run, Parameter::B);
+        const double a = Read(Parameter::A);
+        const double b = Read(Parameter::B);
         u = Checked(u + ((dt * a) * ((b * v) - u)), i, Statement::AdvanceU);
     }
     return {v, u, crossings};

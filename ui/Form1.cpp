@@ -174,10 +174,11 @@ void Form1::Reset_Click()
     D->setText(locale.toString(qint16(8)));
 }
 
-std::string Form1::Text(Parameter parameter) const
+std::string_view Form1::Text(Parameter parameter) const
 {
     const QLineEdit* const fields[] = {A, B, C, D};
-    return fields[static_cast<int>(parameter)]->text().toStdString();
+    const int field = static_cast<int>(parameter);
+    return texts_[field] = fields[field]->text().toStdString();
 }
 
 // The run is synchronous: events that arrive meanwhile wait until it ends.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <string>
 
 #include "InputCurrent.h"
 #include "ParameterSource.h"
@@ -30,11 +31,13 @@ public:
     const InputCurrent& Current() const { return I; }
 
 private:
-    std::string Text(Parameter parameter) const override;
+    std::string_view Text(Parameter parameter) const override;
     void Simulate();
     void Report(const RunError& error);
 
     InputCurrent I{};
+    // The fields' texts in UTF-8, as last handed to a run.
+    mutable std::string texts_[4];
 
     QLabel* Label1;
     QLabel* Label2;

@@ -73,7 +73,7 @@ public:
         fields_[Index(field)].later = std::move(text);
     }
 
-    std::string Text(Parameter field) const override
+    std::string_view Text(Parameter field) const override
     {
         journal_.push_back({Entry::Read, 0, field});
         Field& f = fields_[Index(field)];

@@ -92,7 +92,7 @@ public:
     {
         for (std::size_t i = 0; i < texts.size(); ++i) texts_[i] = texts[i].toStdString();
     }
-    std::string Text(Parameter parameter) const override
+    std::string_view Text(Parameter parameter) const override
     {
         return texts_[static_cast<std::size_t>(parameter)];
     }

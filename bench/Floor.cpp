@@ -1,0 +1,151 @@
+#include "Floor.h"
+
+#include <QGuiApplication>
+#include <QPoint>
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+#include <xcb/xcb.h>
+
+#include "Form1.h"
+#include "Runs.h"
+#include "Simulation.h"
+#include "StimulusProtocol.h"
+#include "TracePanel.h"
+
+namespace {
+
+xcb_connection_t* Connection()
+{
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11) throw std::runtime_error("the X11 rows need the xcb platform");
+    return x11->connection();
+}
+
+void Sync(xcb_connection_t* c)
+{
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+// Passes a run's operations on to a panel and records where each lands.
+class Recorder : public DrawingTarget {
+public:
+    using Operation = std::pair<int, QLine>;  // 0 clear, 1 point, 2 line
+
+    Recorder(TracePanel& panel, QWidget& window, std::vector<Operation>& log)
+        : panel_(panel), log_(log)
+    {
+        if (panel.devicePixelRatioF() != 1.0)
+            throw std::runtime_error("the yardstick expects one device pixel per pixel");
+        origin_ = panel.mapTo(&window, panel.DrawingArea().topLeft());
+    }
+    void Clear() override
+    {
+        panel_.Clear();
+        const QRect area = panel_.DrawingArea().translated(origin_ - panel_.DrawingArea().topLeft());
+        log_.push_back({0, QLine(area.topLeft(), area.bottomRight())});
+    }
+    void SetPoint(float x, float y, Rgb colour) override
+    {
+        const auto pixel = panel_.DevicePixel(QPointF(x, y));
+        panel_.SetPoint(x, y, colour);
+        if (pixel) log_.push_back({1, QLine(*pixel + origin_, *pixel + origin_)});
+    }
+    void LineTo(float x, float y, Rgb colour) override
+    {
+        const auto line = panel_.DeviceLine(panel_.CurrentPoint(), QPointF(x, y));
+        panel_.LineTo(x, y, colour);
+        if (line) log_.push_back({2, line->translated(origin_)});
+    }
+
+private:
+    TracePanel& panel_;
+    std::vector<Operation>& log_;
+    QPoint origin_;
+};
+
+}  // namespace
+
+XFloor::XFloor(Form1& window)
+{
+    auto* vMap = window.findChild<TracePanel*>(QStringLiteral("V_MAP"));
+    auto* iMap = window.findChild<TracePanel*>(QStringLiteral("I_MAP"));
+    if (!vMap || !iMap) throw std::runtime_error("the window has no trace panels");
+    std::vector<Recorder::Operation> log;
+    Recorder v(*vMap, window, log), i(*iMap, window, log);
+    InputCurrent I{};
+    Fill(StimulusProtocol::DCdep, I);
+    Simulate({I, DefaultParameters(), NumberFormat(), v, i});
+    for (const auto& [kind, where] : log)
+        operations_.push_back({Operation::Kind(kind), where});
+
+    xcb_connection_t* c = Connection();
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    window_ = xcb_generate_id(c);
+    const std::uint32_t values[] = {screen->white_pixel, 1};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, screen->root,
+                      std::int16_t(window.width() + 40), 0, std::uint16_t(window.width()),
+                      std::uint16_t(window.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+    pen_ = xcb_generate_id(c);
+    const std::uint32_t penValues[] = {screen->black_pixel, 0, 0};
+    xcb_create_gc(c, pen_, window_,
+                  XCB_GC_FOREGROUND | XCB_GC_LINE_WIDTH | XCB_GC_GRAPHICS_EXPOSURES, penValues);
+    background_ = xcb_generate_id(c);
+    const std::uint32_t backgroundValues[] = {screen->white_pixel, 0};
+    xcb_create_gc(c, background_, window_, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES,
+                  backgroundValues);
+    // Lines are cut to the two drawing areas, as the panels cut them.
+    std::vector<xcb_rectangle_t> areas;
+    for (const Operation& op : operations_) {
+        if (op.kind != Operation::Clear) continue;
+        const QRect r(op.where.p1(), op.where.p2());
+        areas.push_back({std::int16_t(r.x()), std::int16_t(r.y()), std::uint16_t(r.width()),
+                         std::uint16_t(r.height())});
+    }
+    xcb_set_clip_rectangles(c, XCB_CLIP_ORDERING_UNSORTED, pen_, 0, 0,
+                            std::uint32_t(areas.size()), areas.data());
+    xcb_map_window(c, window_);
+    Sync(c);
+}
+
+XFloor::~XFloor()
+{
+    if (!qApp) return;
+    xcb_connection_t* c = Connection();
+    xcb_free_gc(c, pen_);
+    xcb_free_gc(c, background_);
+    xcb_destroy_window(c, window_);
+    xcb_flush(c);
+}
+
+double XFloor::Draw()
+{
+    xcb_connection_t* c = Connection();
+    Sync(c);
+    const auto start = std::chrono::steady_clock::now();
+    for (const Operation& op : operations_) {
+        const auto x0 = std::int16_t(op.where.x1()), y0 = std::int16_t(op.where.y1());
+        const auto x1 = std::int16_t(op.where.x2()), y1 = std::int16_t(op.where.y2());
+        switch (op.kind) {
+        case Operation::Clear: {
+            const xcb_rectangle_t r{x0, y0, std::uint16_t(x1 - x0 + 1), std::uint16_t(y1 - y0 + 1)};
+            xcb_poly_fill_rectangle(c, window_, background_, 1, &r);
+            break;
+        }
+        case Operation::Point: {
+            const xcb_point_t p{x0, y0};
+            xcb_poly_point(c, XCB_COORD_MODE_ORIGIN, window_, pen_, 1, &p);
+            break;
+        }
+        case Operation::Line: {
+            const xcb_point_t p[2] = {{x0, y0}, {x1, y1}};
+            xcb_poly_line(c, XCB_COORD_MODE_ORIGIN, window_, pen_, 2, p);
+            break;
+        }
+        }
+        xcb_flush(c);
+    }
+    Sync(c);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}

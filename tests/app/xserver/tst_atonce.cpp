@@ -1,0 +1,285 @@
+// Every operation of a run is on the screen when it returns: after each of
+// the first 50 operations of a run in the window on a real X server, the
+// panel's pixels as the X server holds them, read through a connection of
+// the test's own, already show everything drawn so far, that operation's
+// line included. Nothing may wait for a repaint, a timer or the end of the
+// run.
+//
+// The test runs on its own virtual X server (Xvfb), started before the
+// application connects, so that no desktop or other window covers the
+// panels whose pixels it reads.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QtTest>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include "Form1.h"
+#include "PlatformDefaults.h"
+#include "Simulation.h"
+#include "StimulusProtocol.h"
+#include "TracePanel.h"
+
+namespace {
+
+// What the X server holds of the panel's drawing area, 0xRRGGBB per pixel.
+QImage ServerPixels(xcb_connection_t* c, xcb_window_t window, const QRect& area)
+{
+    xcb_get_image_reply_t* reply = xcb_get_image_reply(
+        c,
+        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, std::int16_t(area.x()),
+                      std::int16_t(area.y()), std::uint16_t(area.width()),
+                      std::uint16_t(area.height()), ~0u),
+        nullptr);
+    if (!reply) return {};
+    QImage pixels;
+    if (reply->depth == 24 &&
+        xcb_get_image_data_length(reply) == area.width() * area.height() * 4)
+        pixels = QImage(xcb_get_image_data(reply), area.width(), area.height(),
+                        QImage::Format_RGB32)
+                     .copy();
+    free(reply);
+    return pixels;
+}
+
+// What the panel must show: its drawing over its background.
+QImage Shown(const TracePanel& panel)
+{
+    QImage shown(panel.Drawing().size(), QImage::Format_RGB32);
+    shown.fill(panel.palette().color(QPalette::Base));
+    const QImage& drawing = panel.Drawing();
+    for (int y = 0; y < drawing.height(); ++y)
+        for (int x = 0; x < drawing.width(); ++x)
+            if (qAlpha(drawing.pixel(x, y)) == 255) shown.setPixel(x, y, drawing.pixel(x, y));
+    return shown;
+}
+
+// Passes a run's operations on to a panel and, after each of the first
+// `checked` operations of the run, compares the X server's pixels with it.
+class Watched : public DrawingTarget {
+public:
+    Watched(TracePanel& panel, xcb_connection_t* c, int& operations, int checked,
+            QStringList& failures, int& changes)
+        : panel_(panel), c_(c), operations_(operations), checked_(checked),
+          failures_(failures), changes_(changes)
+    {
+        QWidget* window = panel.window();
+        window_ = xcb_window_t(window->winId());
+        area_ = QRect(panel.mapTo(window, panel.DrawingArea().topLeft()),
+                      panel.DrawingArea().size());
+    }
+
+    void Clear() override { Check("Clear", [&] { panel_.Clear(); }); }
+    void SetPoint(float x, float y, Rgb colour) override
+    {
+        Check(QStringLiteral("SetPoint(%1, %2)").arg(x).arg(y),
+              [&] { panel_.SetPoint(x, y, colour); });
+    }
+    void LineTo(float x, float y, Rgb colour) override
+    {
+        Check(QStringLiteral("LineTo(%1, %2)").arg(x).arg(y),
+              [&] { panel_.LineTo(x, y, colour); });
+    }
+
+private:
+    template <typename Operation>
+    void Check(const QString& what, Operation operation)
+    {
+        // After a few failures the rest would only repeat them, slowly.
+        const bool checked = ++operations_ <= checked_ && failures_.size() < 5;
+        const QImage before = checked ? Shown(panel_) : QImage();
+        operation();
+        if (!checked) return;
+        const QImage expected = Shown(panel_);
+        if (expected != before) ++changes_;
+        // The server takes the requests of the two connections in its own
+        // order, so the test's request may be served before the panel's,
+        // already sent, are read; it asks again for a while. Requests that
+        // the panel only buffered would never arrive: nothing in this
+        // process sends them while the run is stopped here.
+        QImage held;
+        QElapsedTimer waited;
+        waited.start();
+        do {
+            held = ServerPixels(c_, window_, area_);
+            if (held == expected) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        } while (waited.elapsed() < 2000);
+        QString where = QStringLiteral("nothing read");
+        if (held.size() == expected.size()) {
+            for (int y = 0; y < held.height() && where == QLatin1String("nothing read"); ++y)
+                for (int x = 0; x < held.width(); ++x)
+                    if (held.pixel(x, y) != expected.pixel(x, y)) {
+                        where = QStringLiteral("pixel (%1,%2) is %3, not %4")
+                                    .arg(x)
+                                    .arg(y)
+                                    .arg(held.pixel(x, y) & 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                                    .arg(expected.pixel(x, y) & 0xFFFFFF, 6, 16, QLatin1Char('0'));
+                        break;
+                    }
+        }
+        failures_ << QStringLiteral("operation %1, %2 on %3: %4")
+                         .arg(operations_)
+                         .arg(what, panel_.objectName(), where);
+    }
+
+    TracePanel& panel_;
+    xcb_connection_t* c_;
+    int& operations_;
+    const int checked_;
+    QStringList& failures_;
+    int& changes_;
+    xcb_window_t window_ = 0;
+    QRect area_;
+};
+
+class DefaultParameters : public ParameterSource {
+public:
+    std::string_view Text(Parameter parameter) const override
+    {
+        static const char* const texts[] = {"0.02", "0.2", "-65", "8"};
+        return texts[static_cast<int>(parameter)];
+    }
+};
+
+}  // namespace
+
+class TestAtOnce : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void everyOperationIsOnTheServerAtOnce_data();
+    void everyOperationIsOnTheServerAtOnce();
+    void cleanupTestCase();
+
+private:
+    std::unique_ptr<Form1> form_;
+    xcb_connection_t* reader_ = nullptr;
+};
+
+void TestAtOnce::initTestCase()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    reader_ = xcb_connect(nullptr, nullptr);
+    QVERIFY(!xcb_connection_has_error(reader_));
+    form_ = std::make_unique<Form1>();
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+}
+
+void TestAtOnce::everyOperationIsOnTheServerAtOnce_data()
+{
+    QTest::addColumn<StimulusProtocol>("before");
+    QTest::addColumn<StimulusProtocol>("protocol");
+
+    // The run before leaves traces that the checked run's Clear must take
+    // off the screen.
+    QTest::newRow("DC after HyperP") << StimulusProtocol::HyperP << StimulusProtocol::DCdep;
+    QTest::newRow("Graded after DC") << StimulusProtocol::DCdep << StimulusProtocol::Graded;
+}
+
+void TestAtOnce::everyOperationIsOnTheServerAtOnce()
+{
+    QFETCH(StimulusProtocol, before);
+    QFETCH(StimulusProtocol, protocol);
+
+    auto* vMap = form_->findChild<TracePanel*>(QStringLiteral("V_MAP"));
+    auto* iMap = form_->findChild<TracePanel*>(QStringLiteral("I_MAP"));
+    QVERIFY(vMap && iMap);
+    QCOMPARE(vMap->devicePixelRatioF(), 1.0);
+
+    const DefaultParameters parameters;
+    InputCurrent I{};
+    NumberFormat format;
+    Fill(before, I);
+    Simulate({I, parameters, format, *vMap, *iMap});
+    // The window's own repaints after a run come and go before the next.
+    QTest::qWait(50);
+
+    int operations = 0, changes = 0;
+    QStringList failures;
+    Watched v(*vMap, reader_, operations, 50, failures, changes);
+    Watched i(*iMap, reader_, operations, 50, failures, changes);
+    Fill(protocol, I);
+    Simulate({I, parameters, format, v, i});
+
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.mid(0, 5).join(QLatin1Char('\n'))));
+    QVERIFY(operations > 6000);
+    // Both Clears, both start points and the lines that reach a new column
+    // change what a panel shows: the check saw the screen follow.
+    QVERIFY2(changes >= 10, qPrintable(QString::number(changes)));
+}
+
+void TestAtOnce::cleanupTestCase()
+{
+    form_.reset();
+    if (reader_) xcb_disconnect(reader_);
+}
+
+namespace {
+
+// A virtual X server of the test's own; it picks a free display itself
+// and ends with the test, however the test ends.
+class PrivateXServer {
+public:
+    PrivateXServer()
+    {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-dpi",
+                   "96", "-nolisten", "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        char ch;
+        while (pid_ > 0 && read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
+        close(fds[0]);
+        if (number.empty()) return;
+        display_ = ":" + number;
+        setenv("DISPLAY", display_.c_str(), 1);
+    }
+    ~PrivateXServer()
+    {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    bool Running() const { return !display_.empty(); }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    PrivateXServer server;
+    if (!server.Running()) {
+        std::fprintf(stderr, "cannot start Xvfb (installed by tools/setup)\n");
+        return 1;
+    }
+    SetPlatformDefaults();
+    QApplication app(argc, argv);
+    TestAtOnce test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_atonce.moc"

@@ -160,6 +160,7 @@ private slots:
     void initTestCase();
     void everyOperationIsOnTheServerAtOnce_data();
     void everyOperationIsOnTheServerAtOnce();
+    void tracesSurviveBeingCovered();
     void cleanupTestCase();
 
 private:
@@ -218,6 +219,44 @@ void TestAtOnce::everyOperationIsOnTheServerAtOnce()
     // Both Clears, both start points and the lines that reach a new column
     // change what a panel shows: the check saw the screen follow.
     QVERIFY2(changes >= 10, qPrintable(QString::number(changes)));
+}
+
+// The traces went to the screen past the toolkit's own copy of the window;
+// when another window has covered the panels, what comes back is the
+// traces, not what the toolkit's copy held before the run.
+void TestAtOnce::tracesSurviveBeingCovered()
+{
+    auto* vMap = form_->findChild<TracePanel*>(QStringLiteral("V_MAP"));
+    auto* iMap = form_->findChild<TracePanel*>(QStringLiteral("I_MAP"));
+    QVERIFY(vMap && iMap);
+    QTest::qWait(50);
+    const DefaultParameters parameters;
+    InputCurrent I{};
+    Fill(StimulusProtocol::Pulses, I);
+    Simulate({I, parameters, NumberFormat(), *vMap, *iMap});
+
+    // Covered and uncovered before the window has handled any event.
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(reader_)).data;
+    const xcb_window_t cover = xcb_generate_id(reader_);
+    const std::uint32_t values[] = {screen->black_pixel, 1};
+    const QPoint at = form_->mapToGlobal(QPoint(0, 0));
+    xcb_create_window(reader_, XCB_COPY_FROM_PARENT, cover, screen->root, std::int16_t(at.x()),
+                      std::int16_t(at.y()), std::uint16_t(form_->width()),
+                      std::uint16_t(form_->height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_map_window(reader_, cover);
+    free(xcb_get_input_focus_reply(reader_, xcb_get_input_focus(reader_), nullptr));
+    xcb_destroy_window(reader_, cover);
+    free(xcb_get_input_focus_reply(reader_, xcb_get_input_focus(reader_), nullptr));
+
+    for (TracePanel* panel : {vMap, iMap}) {
+        const QRect area(panel->mapTo(form_.get(), panel->DrawingArea().topLeft()),
+                         panel->DrawingArea().size());
+        const QImage expected = Shown(*panel);
+        QVERIFY(expected != QImage(expected.size(), QImage::Format_RGB32));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            ServerPixels(reader_, xcb_window_t(form_->winId()), area), expected, 5000);
+    }
 }
 
 void TestAtOnce::cleanupTestCase()

@@ -151,6 +151,7 @@ private slots:
     void badParameters();
     void locales_data();
     void locales();
+    void eventsDuringRun();
 
 private:
     QLocale locale_;
@@ -749,6 +750,59 @@ void TestForm1::locales()
     // The other protocols read the texts as well.
     QCOMPARE(Click(form, "Graded"), QStringList());
     QCOMPARE(Strokes(form), StrokeColumns(GradedCrossings));
+}
+
+// Notes the input and close events that reach the window while a run is in
+// progress; paint events may pass, since every operation repaints at once.
+class RunWatcher : public QObject {
+public:
+    bool running = false;
+    QList<QEvent::Type> seenDuringRun;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Close:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::KeyPress:
+            if (running) seenDuringRun << event->type();
+            break;
+        default: break;
+        }
+        return false;
+    }
+};
+
+// A run is synchronous: a click, a key and a close request that arrive
+// while it runs wait until it has ended, and then the close ends the window.
+void TestForm1::eventsDuringRun()
+{
+    Form1 form;
+    QVERIFY(ShowActive(form));
+    RunWatcher watcher;
+    qApp->installEventFilter(&watcher);
+    auto* graded = Find<QPushButton>(form, "Graded");
+    QCoreApplication::postEvent(graded, new QMouseEvent(QEvent::MouseButtonPress, QPointF(5, 5),
+                                                        graded->mapToGlobal(QPointF(5, 5)),
+                                                        Qt::LeftButton, Qt::LeftButton,
+                                                        Qt::NoModifier));
+    QCoreApplication::postEvent(Field(form, "A"),
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_9, Qt::NoModifier, "9"));
+    // As the window system delivers a request to close: to the native window.
+    QCoreApplication::postEvent(form.windowHandle(), new QCloseEvent);
+
+    watcher.running = true;
+    form.DCdep_Click();
+    watcher.running = false;
+    QCOMPARE(watcher.seenDuringRun, QList<QEvent::Type>());
+    QCOMPARE(Strokes(form), StrokeColumns(DcCrossings));
+
+    QCoreApplication::processEvents();
+    qApp->removeEventFilter(&watcher);
+    QVERIFY(!form.isVisible());
+    QCOMPARE(Field(form, "A")->text(), QStringLiteral("0.029"));
 }
 
 QTEST_MAIN(TestForm1)

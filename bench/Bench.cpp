@@ -8,17 +8,16 @@
 // shows the window and does runs on request, timing each itself.
 
 #include <QApplication>
-#include <QGuiApplication>
-#include <QWindow>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
-#include <iostream>
+#include <functional>
 #include <map>
 #include <memory>
-#include <optional>
+#include <stdexcept>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "Child.h"
@@ -43,7 +42,7 @@ struct Row {
     const char* what;
 };
 const Row Rows[] = {
-    {"integration", "us", "one run into a drawing target that does nothing"},
+    {"integration", "µs", "one run into a drawing target that does nothing"},
     {"run-offscreen", "ms", "one run into the shown window, offscreen platform"},
     {"run-x11", "ms", "one run on the X server, every operation on the screen at once"},
     {"x11-floor", "ms", "the same drawing with one X request and one flush per operation"},
@@ -116,7 +115,14 @@ public:
                                      expectedPlatform);
         for (int i = 0; i < 3; ++i) Run();
     }
-    ~Server() { child_.Send("quit"); }
+    ~Server()
+    {
+        try {
+            child_.Send("quit");
+        } catch (const std::exception&) {
+            // It has ended already.
+        }
+    }
     double Run()
     {
         child_.Send("run");
@@ -128,10 +134,13 @@ private:
     Child child_;
 };
 
-void ChildRuns(benchmark::State& state, Child::Environment environment, std::string platform)
+// One child per row, kept for all of the row's repetitions.
+std::map<std::string, std::unique_ptr<Server>> servers;
+
+void ChildRuns(benchmark::State& state, const std::string& row,
+               const Child::Environment& environment, const std::string& platform)
 {
-    static std::map<std::string, std::unique_ptr<Server>> servers;
-    auto& server = servers[platform + environment.front().second];
+    auto& server = servers[row];
     try {
         if (!server) server = std::make_unique<Server>(environment, platform);
         for (auto _ : state) state.SetIterationTime(server->Run());
@@ -174,20 +183,21 @@ void Memory(benchmark::State& state)
 
 // ---- the table ---------------------------------------------------------------
 
-double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
-double Max(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
 
-struct Figures {
-    double median = 0, min = 0, max = 0;
-    double growthMedian = 0, growthMax = 0;
-    std::string error;
-};
-
+// Every repetition of a row is one sample: one run, one drawing of the
+// yardstick, one start-up, one process of 1000 runs. The table gives each
+// row's median, minimum and maximum over its samples.
 class TableReporter : public benchmark::BenchmarkReporter {
 public:
     bool ReportContext(const Context& context) override
     {
-        std::fprintf(stderr, "%d cores; each row repeated; medians, minima and maxima\n",
+        std::fprintf(stderr, "%d cores; every row repeated; medians, minima and maxima\n",
                      context.cpu_info.num_cpus);
         return true;
     }
@@ -196,24 +206,19 @@ public:
     {
         for (const Run& run : runs) {
             const std::string name = run.run_name.function_name;
-            Figures& f = figures_[name];
+            Samples& row = rows_[name];
             if (run.error_occurred) {
-                f.error = run.error_message;
+                row.error = run.error_message;
                 std::fprintf(stderr, "%s: %s\n", name.c_str(), run.error_message.c_str());
                 continue;
             }
-            if (run.run_type != Run::RT_Aggregate) continue;
-            const bool memory = run.counters.count("peak") != 0;
-            const double value =
-                memory ? double(run.counters.at("peak")) : run.GetAdjustedRealTime();
-            if (run.aggregate_name == "median") {
-                f.median = value;
-                if (memory) f.growthMedian = run.counters.at("growth");
-            } else if (run.aggregate_name == "min") {
-                f.min = value;
-            } else if (run.aggregate_name == "max") {
-                f.max = value;
-                if (memory) f.growthMax = run.counters.at("growth");
+            if (run.run_type != Run::RT_Iteration) continue;
+            const auto peak = run.counters.find("peak");
+            if (peak != run.counters.end()) {
+                row.values.push_back(peak->second);
+                row.growth.push_back(run.counters.at("growth"));
+            } else {
+                row.values.push_back(run.GetAdjustedRealTime());
             }
         }
     }
@@ -222,44 +227,49 @@ public:
     {
         std::printf("%-21s %10s %10s %10s  %s\n", "row", "median", "min", "max", "unit");
         for (const Row& row : Rows) {
-            const auto it = figures_.find(row.name);
-            if (it == figures_.end()) continue;
-            const Figures& f = it->second;
-            if (!f.error.empty()) {
+            const auto it = rows_.find(row.name);
+            if (it == rows_.end()) continue;
+            const Samples& samples = it->second;
+            if (!samples.error.empty() || samples.values.empty()) {
                 std::printf("%-21s %10s %10s %10s  %-3s failed: %s\n", row.name, "-", "-", "-",
-                            row.unit, f.error.c_str());
+                            row.unit, samples.error.c_str());
                 continue;
             }
-            std::printf("%-21s %10.2f %10.2f %10.2f  %-3s", row.name, f.median, f.min, f.max,
-                        row.unit);
-            if (std::string(row.name) == "rss-after-1000-runs")
-                std::printf(" growth from run 10 to 1000: median %+.2f MB, max %+.2f MB",
-                            f.growthMedian, f.growthMax);
+            const auto [min, max] = std::minmax_element(samples.values.begin(), samples.values.end());
+            std::printf("%-21s %10.2f %10.2f %10.2f  %s", row.name, Median(samples.values), *min,
+                        *max, row.unit);
+            if (!samples.growth.empty())
+                std::printf("  growth from run 10 to 1000: median %+.2f MB, max %+.2f MB",
+                            Median(samples.growth),
+                            *std::max_element(samples.growth.begin(), samples.growth.end()));
             std::printf("\n");
         }
-        const auto run = figures_.find("run-x11");
-        const auto floor = figures_.find("x11-floor");
-        if (run != figures_.end() && floor != figures_.end() && floor->second.median > 0)
-            std::printf("run-x11/x11-floor = %.3f\n", run->second.median / floor->second.median);
+        const auto run = rows_.find("run-x11");
+        const auto floor = rows_.find("x11-floor");
+        if (run != rows_.end() && floor != rows_.end() && !run->second.values.empty() &&
+            !floor->second.values.empty())
+            std::printf("run-x11/x11-floor = %.3f\n",
+                        Median(run->second.values) / Median(floor->second.values));
         std::fflush(stdout);
     }
 
 private:
-    std::map<std::string, Figures> figures_;
+    struct Samples {
+        std::vector<double> values;
+        std::vector<double> growth;
+        std::string error;
+    };
+    std::map<std::string, Samples> rows_;
 };
 
-benchmark::internal::Benchmark* Register(const char* name, int repetitions,
-                                         std::function<void(benchmark::State&)> body,
-                                         benchmark::TimeUnit unit = benchmark::kMillisecond)
+void Register(const char* name, int repetitions, std::function<void(benchmark::State&)> body,
+              benchmark::TimeUnit unit = benchmark::kMillisecond)
 {
-    return benchmark::RegisterBenchmark(name, [body](benchmark::State& s) { body(s); })
-        ->UseManualTime()
-        ->Iterations(1)
-        ->Repetitions(repetitions)
-        ->ComputeStatistics("min", Min)
-        ->ComputeStatistics("max", Max)
-        ->ReportAggregatesOnly(true)
-        ->Unit(unit);
+    auto* b = benchmark::RegisterBenchmark(name, [body](benchmark::State& s) { body(s); })
+                  ->UseManualTime()
+                  ->Iterations(1)
+                  ->Unit(unit);
+    if (repetitions > 1) b->Repetitions(repetitions);
 }
 
 std::string Argument(int& argc, char** argv, const std::string& prefix)
@@ -307,19 +317,26 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     Form1 form;
     window = &form;
+    // Below where the programs that the start-up and memory rows start put
+    // their windows, so that none covers this one or the yardstick's.
+    form.move(0, 400);
     ShowAndWait(form);
     floorWindow = std::make_unique<XFloor>(form);
 
     const int n = options.runs;
     Register("integration", 10 * n, Integration, benchmark::kMicrosecond);
     Register("run-offscreen", n, [](benchmark::State& s) {
-        ChildRuns(s, {{"QT_QPA_PLATFORM", "offscreen"}}, "offscreen");
+        ChildRuns(s, "run-offscreen", {{"QT_QPA_PLATFORM", "offscreen"}}, "offscreen");
     });
-    Register("run-x11", n, RunX11);
-    Register("x11-floor", n, X11Floor);
+    // A run and the yardstick take turns, so that whatever else the machine
+    // does at the time weighs on both alike.
+    for (int i = 0; i < n; ++i) {
+        Register("run-x11", 1, RunX11);
+        Register("x11-floor", 1, X11Floor);
+    }
     if (!options.waylandDisplay.empty()) {
         Register("run-wayland", std::max(3, n / 3), [](benchmark::State& s) {
-            ChildRuns(s,
+            ChildRuns(s, "run-wayland",
                       {{"WAYLAND_DISPLAY", options.waylandDisplay},
                        {"QT_QPA_PLATFORM", "wayland"},
                        {"XDG_SESSION_TYPE", "wayland"},
@@ -331,7 +348,7 @@ int main(int argc, char** argv)
         // What a user of that Wayland desktop gets by default: the session
         // offers both, and the program chooses.
         Register("run-xwayland", n, [](benchmark::State& s) {
-            ChildRuns(s,
+            ChildRuns(s, "run-xwayland",
                       {{"WAYLAND_DISPLAY", options.waylandDisplay},
                        {"DISPLAY", options.xwaylandDisplay},
                        {"XDG_SESSION_TYPE", "wayland"},
@@ -342,8 +359,11 @@ int main(int argc, char** argv)
     Register("startup-to-map", n, StartupToMap);
     Register("rss-after-1000-runs", 3, Memory);
 
+    for (const Row& row : Rows) std::fprintf(stderr, "  %-21s %s\n", row.name, row.what);
     TableReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    servers.clear();
+    floorWindow.reset();
     return 0;
 }

@@ -84,7 +84,8 @@ XFloor::XFloor(Form1& window)
     window_ = xcb_generate_id(c);
     const std::uint32_t values[] = {screen->white_pixel, 1};
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, screen->root,
-                      std::int16_t(window.width() + 40), 0, std::uint16_t(window.width()),
+                      std::int16_t(window.x() + window.width() + 40), std::int16_t(window.y()),
+                      std::uint16_t(window.width()),
                       std::uint16_t(window.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
     pen_ = xcb_generate_id(c);

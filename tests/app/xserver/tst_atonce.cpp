@@ -51,6 +51,14 @@ QImage ServerPixels(xcb_connection_t* c, xcb_window_t window, const QRect& area)
     return pixels;
 }
 
+// The panel's drawing area in the window, in device pixels.
+QRect DeviceArea(const TracePanel& panel)
+{
+    const int ratio = int(panel.devicePixelRatioF());
+    return QRect(panel.mapTo(panel.window(), panel.DrawingArea().topLeft()) * ratio,
+                 panel.Drawing().size());
+}
+
 // What the panel must show: its drawing over its background.
 QImage Shown(const TracePanel& panel)
 {
@@ -72,10 +80,8 @@ public:
         : panel_(panel), c_(c), operations_(operations), checked_(checked),
           failures_(failures), changes_(changes)
     {
-        QWidget* window = panel.window();
-        window_ = xcb_window_t(window->winId());
-        area_ = QRect(panel.mapTo(window, panel.DrawingArea().topLeft()),
-                      panel.DrawingArea().size());
+        window_ = xcb_window_t(panel.window()->winId());
+        area_ = DeviceArea(panel);
     }
 
     void Clear() override { Check("Clear", [&] { panel_.Clear(); }); }
@@ -197,7 +203,6 @@ void TestAtOnce::everyOperationIsOnTheServerAtOnce()
     auto* vMap = form_->findChild<TracePanel*>(QStringLiteral("V_MAP"));
     auto* iMap = form_->findChild<TracePanel*>(QStringLiteral("I_MAP"));
     QVERIFY(vMap && iMap);
-    QCOMPARE(vMap->devicePixelRatioF(), 1.0);
 
     const DefaultParameters parameters;
     InputCurrent I{};
@@ -239,10 +244,9 @@ void TestAtOnce::tracesSurviveBeingCovered()
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(reader_)).data;
     const xcb_window_t cover = xcb_generate_id(reader_);
     const std::uint32_t values[] = {screen->black_pixel, 1};
-    const QPoint at = form_->mapToGlobal(QPoint(0, 0));
-    xcb_create_window(reader_, XCB_COPY_FROM_PARENT, cover, screen->root, std::int16_t(at.x()),
-                      std::int16_t(at.y()), std::uint16_t(form_->width()),
-                      std::uint16_t(form_->height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+    xcb_create_window(reader_, XCB_COPY_FROM_PARENT, cover, screen->root, 0, 0,
+                      screen->width_in_pixels, screen->height_in_pixels, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
     xcb_map_window(reader_, cover);
     free(xcb_get_input_focus_reply(reader_, xcb_get_input_focus(reader_), nullptr));
@@ -250,8 +254,7 @@ void TestAtOnce::tracesSurviveBeingCovered()
     free(xcb_get_input_focus_reply(reader_, xcb_get_input_focus(reader_), nullptr));
 
     for (TracePanel* panel : {vMap, iMap}) {
-        const QRect area(panel->mapTo(form_.get(), panel->DrawingArea().topLeft()),
-                         panel->DrawingArea().size());
+        const QRect area = DeviceArea(*panel);
         const QImage expected = Shown(*panel);
         QVERIFY(expected != QImage(expected.size(), QImage::Format_RGB32));
         QTRY_COMPARE_WITH_TIMEOUT(
@@ -280,7 +283,7 @@ public:
             prctl(PR_SET_PDEATHSIG, SIGTERM);
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-dpi",
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-dpi",
                    "96", "-nolisten", "tcp", static_cast<char*>(nullptr));
             _exit(127);
         }

@@ -508,7 +508,7 @@ void TracePanel::paintEvent(QPaintEvent* event)
     const QRect area = DrawingArea();
     const QRect target = event->rect().intersected(area);
     if (target.isEmpty()) return;
-    if (target == area) copyOutdated_ = false, storeShowsPanel_ = true;
+    if (target == area) copyOutdated_ = false;
     // The background is the scheme's window background (white in a
     // standard scheme, dark in a dark one), taken at every paint.
     painter.fillRect(target, palette().color(QPalette::Base));

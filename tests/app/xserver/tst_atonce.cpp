@@ -28,6 +28,7 @@
 #include "Simulation.h"
 #include "StimulusProtocol.h"
 #include "TracePanel.h"
+#include "Watched.h"
 
 namespace {
 
@@ -51,111 +52,28 @@ QImage ServerPixels(xcb_connection_t* c, xcb_window_t window, const QRect& area)
     return pixels;
 }
 
-// The panel's drawing area in the window, in device pixels.
-QRect DeviceArea(const TracePanel& panel)
+// Whether the X server, asked through the test's own connection, holds the
+// panel's drawing area as expected. The server takes the requests of the
+// two connections in its own order, so the test's request may be served
+// before the panel's, already sent, are read: it asks again for a while.
+// Requests that the panel only buffered would never arrive, since nothing
+// in this process sends them while the run is stopped here.
+Watched::Screen OnServer(xcb_connection_t* c)
 {
-    const int ratio = int(panel.devicePixelRatioF());
-    return QRect(panel.mapTo(panel.window(), panel.DrawingArea().topLeft()) * ratio,
-                 panel.Drawing().size());
-}
-
-// What the panel must show: its drawing over its background.
-QImage Shown(const TracePanel& panel)
-{
-    QImage shown(panel.Drawing().size(), QImage::Format_RGB32);
-    shown.fill(panel.palette().color(QPalette::Base));
-    const QImage& drawing = panel.Drawing();
-    for (int y = 0; y < drawing.height(); ++y)
-        for (int x = 0; x < drawing.width(); ++x)
-            if (qAlpha(drawing.pixel(x, y)) == 255) shown.setPixel(x, y, drawing.pixel(x, y));
-    return shown;
-}
-
-// Passes a run's operations on to a panel and, after each of the first
-// `checked` operations of the run, compares the X server's pixels with it.
-class Watched : public DrawingTarget {
-public:
-    Watched(TracePanel& panel, xcb_connection_t* c, int& operations, int checked,
-            QStringList& failures, int& changes)
-        : panel_(panel), c_(c), operations_(operations), checked_(checked),
-          failures_(failures), changes_(changes)
-    {
-        window_ = xcb_window_t(panel.window()->winId());
-        area_ = DeviceArea(panel);
-    }
-
-    void Clear() override { Check("Clear", [&] { panel_.Clear(); }); }
-    void SetPoint(float x, float y, Rgb colour) override
-    {
-        Check(QStringLiteral("SetPoint(%1, %2)").arg(x).arg(y),
-              [&] { panel_.SetPoint(x, y, colour); });
-    }
-    void LineTo(float x, float y, Rgb colour) override
-    {
-        Check(QStringLiteral("LineTo(%1, %2)").arg(x).arg(y),
-              [&] { panel_.LineTo(x, y, colour); });
-    }
-
-private:
-    template <typename Operation>
-    void Check(const QString& what, Operation operation)
-    {
-        // After a few failures the rest would only repeat them, slowly.
-        const bool checked = ++operations_ <= checked_ && failures_.size() < 5;
-        const QImage before = checked ? Shown(panel_) : QImage();
-        operation();
-        if (!checked) return;
-        const QImage expected = Shown(panel_);
-        if (expected != before) ++changes_;
-        // The server takes the requests of the two connections in its own
-        // order, so the test's request may be served before the panel's,
-        // already sent, are read; it asks again for a while. Requests that
-        // the panel only buffered would never arrive: nothing in this
-        // process sends them while the run is stopped here.
+    return [c](const TracePanel& panel, const QImage& expected) {
+        const auto window = xcb_window_t(panel.window()->winId());
+        const QRect area = DeviceArea(panel);
         QImage held;
         QElapsedTimer waited;
         waited.start();
         do {
-            held = ServerPixels(c_, window_, area_);
-            if (held == expected) return;
+            held = ServerPixels(c, window, area);
+            if (held == expected) return QString();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         } while (waited.elapsed() < 2000);
-        QString where = QStringLiteral("nothing read");
-        if (held.size() == expected.size()) {
-            for (int y = 0; y < held.height() && where == QLatin1String("nothing read"); ++y)
-                for (int x = 0; x < held.width(); ++x)
-                    if (held.pixel(x, y) != expected.pixel(x, y)) {
-                        where = QStringLiteral("pixel (%1,%2) is %3, not %4")
-                                    .arg(x)
-                                    .arg(y)
-                                    .arg(held.pixel(x, y) & 0xFFFFFF, 6, 16, QLatin1Char('0'))
-                                    .arg(expected.pixel(x, y) & 0xFFFFFF, 6, 16, QLatin1Char('0'));
-                        break;
-                    }
-        }
-        failures_ << QStringLiteral("operation %1, %2 on %3: %4")
-                         .arg(operations_)
-                         .arg(what, panel_.objectName(), where);
-    }
-
-    TracePanel& panel_;
-    xcb_connection_t* c_;
-    int& operations_;
-    const int checked_;
-    QStringList& failures_;
-    int& changes_;
-    xcb_window_t window_ = 0;
-    QRect area_;
-};
-
-class DefaultParameters : public ParameterSource {
-public:
-    std::string_view Text(Parameter parameter) const override
-    {
-        static const char* const texts[] = {"0.02", "0.2", "-65", "8"};
-        return texts[static_cast<int>(parameter)];
-    }
-};
+        return FirstDifference(held, expected);
+    };
+}
 
 }  // namespace
 
@@ -214,8 +132,8 @@ void TestAtOnce::everyOperationIsOnTheServerAtOnce()
 
     int operations = 0, changes = 0;
     QStringList failures;
-    Watched v(*vMap, reader_, operations, 50, failures, changes);
-    Watched i(*iMap, reader_, operations, 50, failures, changes);
+    Watched v(*vMap, OnServer(reader_), operations, 50, failures, changes);
+    Watched i(*iMap, OnServer(reader_), operations, 50, failures, changes);
     Fill(protocol, I);
     Simulate({I, parameters, format, v, i});
 

@@ -1,0 +1,115 @@
+#pragma once
+
+// Watching a run's operations reach the screen: a drawing target that
+// passes each operation on to a panel and then compares what the screen
+// holds of the panel with what the panel must show.
+
+#include <QImage>
+#include <QStringList>
+#include <functional>
+#include <string_view>
+
+#include "DrawingTarget.h"
+#include "ParameterSource.h"
+#include "TracePanel.h"
+
+// The panel's drawing area in its window, in device pixels.
+inline QRect DeviceArea(const TracePanel& panel)
+{
+    const int ratio = int(panel.devicePixelRatioF());
+    return QRect(panel.mapTo(panel.window(), panel.DrawingArea().topLeft()) * ratio,
+                 panel.Drawing().size());
+}
+
+// What the panel must show: its drawing over its background.
+inline QImage Shown(const TracePanel& panel)
+{
+    QImage shown(panel.Drawing().size(), QImage::Format_RGB32);
+    shown.fill(panel.palette().color(QPalette::Base));
+    const QImage& drawing = panel.Drawing();
+    for (int y = 0; y < drawing.height(); ++y)
+        for (int x = 0; x < drawing.width(); ++x)
+            if (qAlpha(drawing.pixel(x, y)) == 255) shown.setPixel(x, y, drawing.pixel(x, y));
+    return shown;
+}
+
+// Where two images of a panel first differ.
+inline QString FirstDifference(const QImage& held, const QImage& expected)
+{
+    if (held.size() != expected.size()) return QStringLiteral("nothing read");
+    for (int y = 0; y < held.height(); ++y)
+        for (int x = 0; x < held.width(); ++x)
+            if ((held.pixel(x, y) & 0xFFFFFF) != (expected.pixel(x, y) & 0xFFFFFF))
+                return QStringLiteral("pixel (%1,%2) is %3, not %4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(held.pixel(x, y) & 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                    .arg(expected.pixel(x, y) & 0xFFFFFF, 6, 16, QLatin1Char('0'));
+    return {};
+}
+
+// Passes a run's operations on to a panel and, after each of the first
+// `checked` operations of the run (counted over all watched panels), asks
+// `screen` whether the screen shows the panel as it must be.
+class Watched : public DrawingTarget {
+public:
+    // Whether the screen shows `expected`; otherwise where it does not.
+    using Screen = std::function<QString(const TracePanel& panel, const QImage& expected)>;
+
+    Watched(TracePanel& panel, Screen screen, int& operations, int checked,
+            QStringList& failures, int& changes)
+        : panel_(panel), screen_(std::move(screen)), operations_(operations),
+          checked_(checked), failures_(failures), changes_(changes)
+    {
+    }
+
+    void Clear() override
+    {
+        Check(QStringLiteral("Clear"), [&] { panel_.Clear(); });
+    }
+    void SetPoint(float x, float y, Rgb colour) override
+    {
+        Check(QStringLiteral("SetPoint(%1, %2)").arg(x).arg(y),
+              [&] { panel_.SetPoint(x, y, colour); });
+    }
+    void LineTo(float x, float y, Rgb colour) override
+    {
+        Check(QStringLiteral("LineTo(%1, %2)").arg(x).arg(y),
+              [&] { panel_.LineTo(x, y, colour); });
+    }
+
+private:
+    template <typename Operation>
+    void Check(const QString& what, Operation operation)
+    {
+        // After a few failures the rest would only repeat them.
+        const bool checked = ++operations_ <= checked_ && failures_.size() < 5;
+        const QImage before = checked ? Shown(panel_) : QImage();
+        operation();
+        if (!checked) return;
+        const QImage expected = Shown(panel_);
+        if (expected != before) ++changes_;
+        const QString where = screen_(panel_, expected);
+        if (!where.isEmpty())
+            failures_ << QStringLiteral("operation %1, %2 on %3: %4")
+                             .arg(operations_)
+                             .arg(what, panel_.objectName(), where);
+    }
+
+    TracePanel& panel_;
+    Screen screen_;
+    int& operations_;
+    const int checked_;
+    QStringList& failures_;
+    int& changes_;
+};
+
+// The fields' start-up texts.
+class DefaultParameters : public ParameterSource {
+public:
+    std::string_view Text(Parameter parameter) const override
+    {
+        static const char* const texts[] = {"0.02", "0.2", "-65", "8"};
+        return texts[static_cast<int>(parameter)];
+    }
+};

@@ -1,0 +1,91 @@
+// Where the panels cannot write into an X window (Wayland, the offscreen
+// platform) every operation goes through the window's backing store, and
+// is on the screen when it returns all the same: after each of the first 50
+// operations of a run, the screen's picture of the window shows everything
+// drawn so far. The offscreen platform's screen is the windows' flushed
+// backing stores.
+
+#include <QApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QWindow>
+#include <QtTest>
+
+#include "Form1.h"
+#include "Simulation.h"
+#include "StimulusProtocol.h"
+#include "TracePanel.h"
+#include "Watched.h"
+
+namespace {
+
+QString OnScreen(const TracePanel& panel, const QImage& expected)
+{
+    const QWidget* window = panel.window();
+    const QRect area = DeviceArea(panel);
+    const QImage held = window->screen()
+                            ->grabWindow(window->winId(), area.x(), area.y(), area.width(),
+                                         area.height())
+                            .toImage()
+                            .convertToFormat(QImage::Format_RGB32);
+    return held == expected ? QString() : FirstDifference(held, expected);
+}
+
+}  // namespace
+
+class TestAtOnceOffscreen : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everyOperationIsOnTheScreenAtOnce_data();
+    void everyOperationIsOnTheScreenAtOnce();
+};
+
+void TestAtOnceOffscreen::everyOperationIsOnTheScreenAtOnce_data()
+{
+    QTest::addColumn<QColor>("base");
+
+    QTest::newRow("light scheme") << QColor(Qt::white);
+    // The background is the scheme's as it is when the run draws.
+    QTest::newRow("dark scheme") << QColor(0x20, 0x20, 0x24);
+}
+
+void TestAtOnceOffscreen::everyOperationIsOnTheScreenAtOnce()
+{
+    QFETCH(QColor, base);
+
+    Form1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto* vMap = form.findChild<TracePanel*>(QStringLiteral("V_MAP"));
+    auto* iMap = form.findChild<TracePanel*>(QStringLiteral("I_MAP"));
+    QVERIFY(vMap && iMap);
+
+    const DefaultParameters parameters;
+    InputCurrent I{};
+    NumberFormat format;
+    Fill(StimulusProtocol::HyperP, I);
+    Simulate({I, parameters, format, *vMap, *iMap});
+    QTest::qWait(20);
+    for (TracePanel* panel : {vMap, iMap}) {
+        QPalette scheme = panel->palette();
+        scheme.setColor(QPalette::Base, base);
+        panel->setPalette(scheme);
+    }
+
+    int operations = 0, changes = 0;
+    QStringList failures;
+    Watched v(*vMap, OnScreen, operations, 50, failures, changes);
+    Watched i(*iMap, OnScreen, operations, 50, failures, changes);
+    Fill(StimulusProtocol::DCdep, I);
+    Simulate({I, parameters, format, v, i});
+
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+    QVERIFY2(changes >= 10, qPrintable(QString::number(changes)));
+    // And the whole run is there at its end, before any event is handled.
+    for (TracePanel* panel : {vMap, iMap})
+        QVERIFY2(OnScreen(*panel, Shown(*panel)).isEmpty(), qPrintable(panel->objectName()));
+}
+
+QTEST_MAIN(TestAtOnceOffscreen)
+#include "tst_atonce_offscreen.moc"

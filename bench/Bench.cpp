@@ -57,7 +57,7 @@ struct Options {
     std::string self;           // this executable
     std::string waylandDisplay; // Weston's socket, if one was started
     std::string xwaylandDisplay;
-    int runs = 30;
+    int runs = 40;
 };
 Options options;
 

@@ -128,7 +128,6 @@ public:
         child_.Send("run");
         return std::stod(child_.Receive());
     }
-    Child& Process() { return child_; }
 
 private:
     Child child_;
@@ -153,31 +152,41 @@ void ChildRuns(benchmark::State& state, const std::string& row,
 
 void StartupToMap(benchmark::State& state)
 {
-    static StartupWatch watch;
-    for (auto _ : state) {
-        const auto seconds = watch.Measure(options.program);
-        if (!seconds) {
-            state.SkipWithError("the program's window did not appear");
-            return;
+    static std::unique_ptr<StartupWatch> watch;
+    try {
+        if (!watch) watch = std::make_unique<StartupWatch>();
+        for (auto _ : state) {
+            const auto seconds = watch->Measure(options.program);
+            if (!seconds) {
+                state.SkipWithError("the program's window did not appear");
+                break;
+            }
+            state.SetIterationTime(*seconds);
         }
-        state.SetIterationTime(*seconds);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
     }
 }
 
 void Memory(benchmark::State& state)
 {
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        Child child({options.self, "--serve"}, {{"QT_QPA_PLATFORM", "xcb"}}, true);
-        child.Receive();
-        child.Send("rss 1000 10");
-        const std::string answer = child.Receive();
-        child.Send("quit");
-        double peak = 0, growth = 0;
-        std::sscanf(answer.c_str(), "%lf %lf", &peak, &growth);
-        state.SetIterationTime(Seconds(Clock::now() - start));
-        state.counters["peak"] = peak;
-        state.counters["growth"] = growth;
+    try {
+        for (auto _ : state) {
+            const auto start = Clock::now();
+            Child child({options.self, "--serve"}, {{"QT_QPA_PLATFORM", "xcb"}}, true);
+            child.Receive();
+            child.Send("rss 1000 10");
+            const std::string answer = child.Receive();
+            child.Send("quit");
+            double peak = 0, growth = 0;
+            if (std::sscanf(answer.c_str(), "%lf %lf", &peak, &growth) != 2)
+                throw std::runtime_error("the child's answer is \"" + answer + "\"");
+            state.SetIterationTime(Seconds(Clock::now() - start));
+            state.counters["peak"] = peak;
+            state.counters["growth"] = growth;
+        }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
     }
 }
 

@@ -32,8 +32,15 @@ public:
     double operator()(Parameter field)
     {
         const std::string_view text = run_.parameters.Text(field);
-        Last& last = last_[static_cast<int>(field)];
-        if (last.valid && last.text == text) return last.number;
+        const Last& last = last_[static_cast<int>(field)];
+        if (last.valid && last.text == text) [[likely]]
+            return last.number;
+        return Convert(field, text);
+    }
+
+private:
+    [[gnu::noinline]] double Convert(Parameter field, std::string_view text)
+    {
         const Converted number = TextToNumber(text, run_.numberFormat);
         switch (number.status) {
         case Conversion::Ok: break;
@@ -42,13 +49,13 @@ public:
         case Conversion::TypeMismatch:
             throw ParameterError(ParameterError::Kind::TypeMismatch, field, std::string(text));
         }
+        Last& last = last_[static_cast<int>(field)];
         last.text.assign(text);
         last.number = number.value;
         last.valid = true;
         return number.value;
     }
 
-private:
     struct Last {
         std::string text;
         double number = 0;
@@ -65,9 +72,15 @@ double Checked(double result, int step, Statement statement)
     return result;
 }
 
-// The nearest integer, ties to even: lrint rounds in the current rounding
-// mode, and the program never leaves the default round-to-nearest-even.
-int Nearest(double x) { return static_cast<int>(std::lrint(x)); }
+// The nearest integer, ties to even, of a t from 0 to 300: adding 2^52
+// leaves no fraction bits, so the addition itself rounds, to nearest with
+// ties to even, the program never leaving the default rounding mode. (A call
+// of lrint or rint would cost more than the rest of a step.)
+int Nearest(double x)
+{
+    constexpr double shift = 0x1p52;
+    return static_cast<int>((x + shift) - shift);
+}
 
 // Coordinates are narrowed to single precision without a guard: under
 // IEEE 754 a value beyond the single range becomes an infinity, which the

@@ -16,7 +16,7 @@
 
 std::string_view DefaultParameters::Text(Parameter parameter) const
 {
-    static const char* const texts[] = {"0.02", "0.2", "-65", "8"};
+    static constexpr std::string_view texts[] = {"0.02", "0.2", "-65", "8"};
     return texts[static_cast<int>(parameter)];
 }
 

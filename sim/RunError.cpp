@@ -4,10 +4,14 @@
 
 namespace {
 
+const char* Reason(ParameterError::Kind kind)
+{
+    return kind == ParameterError::Kind::Overflow ? "is too large" : "is not a number";
+}
+
 std::string Describe(ParameterError::Kind kind, Parameter field, const std::string& text)
 {
-    const char* why = kind == ParameterError::Kind::Overflow ? "is too large" : "is not a number";
-    return std::string(NameOf(field)) + ": \"" + text + "\" " + why;
+    return std::string(NameOf(field)) + ": \"" + text + "\" " + Reason(kind);
 }
 
 const char* Describe(Statement statement)
@@ -28,6 +32,8 @@ ParameterError::ParameterError(Kind kind, Parameter field, std::string text)
     : RunError(Describe(kind, field, text)), kind_(kind), field_(field), text_(std::move(text))
 {
 }
+
+const char* ParameterError::reason() const { return Reason(kind_); }
 
 FloatingPointError::FloatingPointError(int step, Statement statement)
     : RunError("non-finite result of " + std::string(Describe(statement)) + " at step " +

@@ -20,6 +20,8 @@ public:
     ParameterError(Kind kind, Parameter field, std::string text);
 
     Kind kind() const { return kind_; }
+    // Why the text is unusable: "is not a number" or "is too large".
+    const char* reason() const;
     Parameter field() const { return field_; }
     const std::string& text() const { return text_; }
 

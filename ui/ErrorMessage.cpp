@@ -21,10 +21,9 @@ QString Quoted(const std::string& text)
 QString ErrorMessage(const RunError& error, const QLocale& locale)
 {
     if (const auto* bad = dynamic_cast<const ParameterError*>(&error)) {
-        const char* why = bad->kind() == ParameterError::Kind::Overflow ? "is too large"
-                                                                        : "is not a number";
         return QStringLiteral("%1: %2 %3")
-            .arg(QLatin1String(NameOf(bad->field())), Quoted(bad->text()), QLatin1String(why));
+            .arg(QLatin1String(NameOf(bad->field())), Quoted(bad->text()),
+                 QLatin1String(bad->reason()));
     }
     if (const auto* diverged = dynamic_cast<const FloatingPointError*>(&error)) {
         if (diverged->step() == 0)

@@ -178,7 +178,17 @@ std::string_view Form1::Text(Parameter parameter) const
 {
     const QLineEdit* const fields[] = {A, B, C, D};
     const int field = static_cast<int>(parameter);
-    return texts_[field] = fields[field]->text().toStdString();
+    const QString text = fields[field]->text();
+    QString& last = texts_[field];
+    // While the copy in texts_ is kept, the field cannot change its text in
+    // place: the same data means the same text.
+    const bool same = !last.isNull() && text.isSharedWith(last) &&
+                      text.constData() == last.constData() && text.size() == last.size();
+    if (!same) {
+        last = text;
+        utf8_[field] = text.toStdString();
+    }
+    return utf8_[field];
 }
 
 // The run is synchronous: events that arrive meanwhile wait until it ends.

@@ -36,8 +36,11 @@ private:
     void Report(const RunError& error);
 
     InputCurrent I{};
-    // The fields' texts in UTF-8, as last handed to a run.
-    mutable std::string texts_[4];
+    // The fields' texts as last handed to a run, and in UTF-8: a run reads
+    // a and b at every step, and a text is converted again only when the
+    // field holds another one.
+    mutable QString texts_[4];
+    mutable std::string utf8_[4];
 
     QLabel* Label1;
     QLabel* Label2;

@@ -249,7 +249,9 @@ QRect TracePanel::DrawingArea() const { return rect().adjusted(1, 1, -1, -1); }
 
 void TracePanel::EnsureDrawing()
 {
-    ratio_ = devicePixelRatioF();
+    const double ratio = devicePixelRatioF();
+    if (ratio != ratio_) ForgetScreen();
+    ratio_ = ratio;
     const QSize device = (QSizeF(DrawingArea().size()) * ratio_).toSize();
     if (!drawing_.isNull() && drawing_.size() == device) return;
     drawing_ = QImage(device, QImage::Format_ARGB32_Premultiplied);
@@ -392,7 +394,8 @@ void TracePanel::Repaint(const QRect& device, std::optional<Rgb> lit)
     QWidget* const top = window();
     QWindow* const handle = top->windowHandle();
     QBackingStore* const store = top->backingStore();
-    if (!handle || !store || internalWinId() || nativeParentWidget() != top) {
+    if (!handle || !store || !handle->isExposed() || internalWinId() ||
+        nativeParentWidget() != top) {
         repaint(QRectF(device.x() / ratio_, device.y() / ratio_, device.width() / ratio_,
                        device.height() / ratio_)
                     .toAlignedRect()
@@ -410,10 +413,11 @@ void TracePanel::Repaint(const QRect& device, std::optional<Rgb> lit)
                             ? static_cast<const QImage*>(target)
                             : nullptr;
     const QPointF at = QPointF(origin) * ratio_;
+    // Only an opaque store keeps its pixels through beginPaint(): one with an
+    // alpha channel clears the rectangle, which must then be painted whole.
     if (lit && storeShowsPanel_ && image && image->devicePixelRatio() == ratio_ &&
-        at == QPointF(at.toPoint()) &&
-        (image->format() == QImage::Format_RGB32 ||
-         image->format() == QImage::Format_ARGB32_Premultiplied)) {
+        at == QPointF(at.toPoint()) && image->format() == QImage::Format_RGB32 &&
+        image->rect().contains(QRect(at.toPoint(), drawing_.size()))) {
         // The store's own pixels, without taking a copy of them.
         uchar* const bits = const_cast<uchar*>(image->constBits());
         const qsizetype stride = image->bytesPerLine();
@@ -468,6 +472,13 @@ void TracePanel::LineTo(float x, float y, Rgb colour)
     ShowDrawn(colour);
 }
 
+void TracePanel::ForgetScreen()
+{
+    screenKnown_ = false;
+    screen_.reset();
+    storeShowsPanel_ = false;
+}
+
 bool TracePanel::event(QEvent* event)
 {
     // What the X11 way keeps: the window and the panel's place in it, and
@@ -478,9 +489,7 @@ bool TracePanel::event(QEvent* event)
     case QEvent::Show:
     case QEvent::Move:
     case QEvent::ScreenChangeInternal:
-        screenKnown_ = false;
-        screen_.reset();
-        storeShowsPanel_ = false;
+        ForgetScreen();
         break;
     case QEvent::Hide:
         storeShowsPanel_ = false;

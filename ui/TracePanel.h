@@ -74,6 +74,8 @@ private:
     // Shows the pixels in drawn_, lit in the colour, on the screen now.
     void ShowDrawn(Rgb colour);
     X11Screen* Screen();
+    // The window, the panel's place in it or the scale may have changed.
+    void ForgetScreen();
     // Has the toolkit's copy of the window repainted from the backing image.
     void OutdateCopy();
     // Paints the pixels of `device` (device pixels of the drawing) into the

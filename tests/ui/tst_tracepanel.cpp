@@ -60,6 +60,7 @@ private slots:
     void clearLeavesTheOtherPanel();
     void paint_data();
     void paint();
+    void panelLargerThanItsWindow();
 };
 
 void TestTracePanel::geometry()
@@ -312,6 +313,28 @@ void TestTracePanel::paint()
     QCOMPARE(ColumnsOnRow(drawing, 68).size(), 527);
     QVERIFY(Drawn(drawing, 263, 0) && Drawn(drawing, 263, 206));
     QCOMPARE(ColumnsOnRow(drawing, 136).last(), 526);
+}
+
+// A panel that reaches beyond its window draws into its own image as ever
+// and shows what the window has room for, without writing past the
+// window's pixels (the sanitizer build watches for that).
+void TestTracePanel::panelLargerThanItsWindow()
+{
+    QWidget window;
+    window.resize(100, 60);
+    const auto p = Make(Panel::V, &window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (int pass = 0; pass < 2; ++pass) {
+        p->Clear();
+        p->SetPoint(0, 115, Black);
+        p->LineTo(300, 0, Black);
+        p->SetPoint(290, 150, Black);
+        p->LineTo(300, 151, Black);
+    }
+    QVERIFY(Drawn(p->Drawing(), 0, 157));
+    QVERIFY(Drawn(p->Drawing(), 526, 0));
+    QVERIFY(Drawn(p->Drawing(), 509, 205));
 }
 
 QTEST_MAIN(TestTracePanel)

@@ -66,7 +66,7 @@ Options options;
 void Integration(benchmark::State& state)
 {
     NullTarget vMap, iMap;
-    const DefaultParameters parameters;
+    const FixedParameters parameters;
     const NumberFormat format;
     InputCurrent I{};
     for (auto _ : state) {

@@ -75,7 +75,7 @@ XFloor::XFloor(Form1& window)
     Recorder v(*vMap, window, log), i(*iMap, window, log);
     InputCurrent I{};
     Fill(StimulusProtocol::DCdep, I);
-    Simulate({I, DefaultParameters(), NumberFormat(), v, i});
+    Simulate({I, FixedParameters(), NumberFormat(), v, i});
     for (const auto& [kind, where] : log)
         operations_.push_back({Operation::Kind(kind), where});
 

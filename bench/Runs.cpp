@@ -14,12 +14,6 @@
 #include "Form1.h"
 #include "PlatformDefaults.h"
 
-std::string_view DefaultParameters::Text(Parameter parameter) const
-{
-    static constexpr std::string_view texts[] = {"0.02", "0.2", "-65", "8"};
-    return texts[static_cast<int>(parameter)];
-}
-
 namespace {
 
 // Waits until the X server has handled every request sent so far.

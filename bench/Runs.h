@@ -2,24 +2,9 @@
 
 #include <string>
 
-#include "DrawingTarget.h"
-#include "ParameterSource.h"
+#include "Fakes.h"
 
 class Form1;
-
-// A drawing target that draws nothing, for timing the integration alone.
-class NullTarget : public DrawingTarget {
-public:
-    void Clear() override {}
-    void SetPoint(float, float, Rgb) override {}
-    void LineTo(float, float, Rgb) override {}
-};
-
-// The fields' start-up texts.
-class DefaultParameters : public ParameterSource {
-public:
-    std::string_view Text(Parameter parameter) const override;
-};
 
 // Shows the window and waits until the display server has it on the screen.
 void ShowAndWait(Form1& window);

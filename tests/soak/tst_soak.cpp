@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "ErrorMessage.h"
+#include "Fakes.h"
 #include "Form1.h"
 #include "LocaleNumberFormat.h"
 #include "RunError.h"
@@ -84,28 +85,6 @@ struct Case {
     Texts texts;
     Expect expect;
     bool countStrokes = true;  // every crossing draws a visible stroke
-};
-
-class TextSource : public ParameterSource {
-public:
-    explicit TextSource(const Texts& texts)
-    {
-        for (std::size_t i = 0; i < texts.size(); ++i) texts_[i] = texts[i].toStdString();
-    }
-    std::string_view Text(Parameter parameter) const override
-    {
-        return texts_[static_cast<std::size_t>(parameter)];
-    }
-
-private:
-    std::array<std::string, 4> texts_;
-};
-
-class Nowhere : public DrawingTarget {
-public:
-    void Clear() override {}
-    void SetPoint(float, float, Rgb) override {}
-    void LineTo(float, float, Rgb) override {}
 };
 
 // Passes every operation on to a panel and notes the x of each stroke the
@@ -237,7 +216,8 @@ Reference tst_Soak::Run(StimulusProtocol protocol, const Texts& texts)
 {
     InputCurrent I{};
     Fill(protocol, I);
-    const TextSource source(texts);
+    const FixedParameters source({texts[0].toStdString(), texts[1].toStdString(),
+                                  texts[2].toStdString(), texts[3].toStdString()});
     CrossingSpy spy(*refV_);
     Reference reference;
     try {

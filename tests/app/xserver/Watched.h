@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "DrawingTarget.h"
+#include "Fakes.h"
 #include "ParameterSource.h"
 #include "TracePanel.h"
 
@@ -102,14 +103,4 @@ private:
     const int checked_;
     QStringList& failures_;
     int& changes_;
-};
-
-// The fields' start-up texts.
-class DefaultParameters : public ParameterSource {
-public:
-    std::string_view Text(Parameter parameter) const override
-    {
-        static const char* const texts[] = {"0.02", "0.2", "-65", "8"};
-        return texts[static_cast<int>(parameter)];
-    }
 };

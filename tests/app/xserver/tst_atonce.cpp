@@ -122,7 +122,7 @@ void TestAtOnce::everyOperationIsOnTheServerAtOnce()
     auto* iMap = form_->findChild<TracePanel*>(QStringLiteral("I_MAP"));
     QVERIFY(vMap && iMap);
 
-    const DefaultParameters parameters;
+    const FixedParameters parameters;
     InputCurrent I{};
     NumberFormat format;
     Fill(before, I);
@@ -153,7 +153,7 @@ void TestAtOnce::tracesSurviveBeingCovered()
     auto* iMap = form_->findChild<TracePanel*>(QStringLiteral("I_MAP"));
     QVERIFY(vMap && iMap);
     QTest::qWait(50);
-    const DefaultParameters parameters;
+    const FixedParameters parameters;
     InputCurrent I{};
     Fill(StimulusProtocol::Pulses, I);
     Simulate({I, parameters, NumberFormat(), *vMap, *iMap});

@@ -61,7 +61,7 @@ void TestAtOnceOffscreen::everyOperationIsOnTheScreenAtOnce()
     auto* iMap = form.findChild<TracePanel*>(QStringLiteral("I_MAP"));
     QVERIFY(vMap && iMap);
 
-    const DefaultParameters parameters;
+    const FixedParameters parameters;
     InputCurrent I{};
     NumberFormat format;
     Fill(StimulusProtocol::HyperP, I);

@@ -1,0 +1,35 @@
+#pragma once
+
+// Stand-ins for a run's surroundings, for runs without the window.
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <utility>
+
+#include "DrawingTarget.h"
+#include "ParameterSource.h"
+
+// A drawing target that draws nothing.
+class NullTarget : public DrawingTarget {
+public:
+    void Clear() override {}
+    void SetPoint(float, float, Rgb) override {}
+    void LineTo(float, float, Rgb) override {}
+};
+
+// Four fixed parameter texts: a, b, c and d; by default the fields'
+// start-up texts.
+class FixedParameters : public ParameterSource {
+public:
+    FixedParameters() = default;
+    explicit FixedParameters(std::array<std::string, 4> texts) : texts_(std::move(texts)) {}
+
+    std::string_view Text(Parameter parameter) const override
+    {
+        return texts_[static_cast<std::size_t>(parameter)];
+    }
+
+private:
+    std::array<std::string, 4> texts_{"0.02", "0.2", "-65", "8"};
+};

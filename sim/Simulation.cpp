@@ -32,8 +32,10 @@ public:
     double operator()(Parameter field)
     {
         const std::string_view text = run_.parameters.Text(field);
+        // A text that was converted is never empty: the empty text is no
+        // number, so an empty remembered text means none was remembered.
         const Last& last = last_[static_cast<int>(field)];
-        if (last.valid && last.text == text) [[likely]]
+        if (!last.text.empty() && last.text == text) [[likely]]
             return last.number;
         return Convert(field, text);
     }
@@ -52,14 +54,12 @@ private:
         Last& last = last_[static_cast<int>(field)];
         last.text.assign(text);
         last.number = number.value;
-        last.valid = true;
         return number.value;
     }
 
     struct Last {
         std::string text;
         double number = 0;
-        bool valid = false;
     };
 
     const RunContext& run_;

@@ -3,23 +3,35 @@
 #include <cstdlib>
 #include <cstring>
 
-// The toolkit settings under which every drawing operation of a run reaches
-// the screen at once at the least cost. Each is a default only: a variable
-// the user has set, to any value, is left as it is.
-inline void SetPlatformDefaults()
+// The platform the program asks Qt for when the user has chosen none, or
+// nullptr to leave the choice to Qt. `variable` reads the environment (a
+// name in, its value or nullptr out); a QT_QPA_PLATFORM the user has set,
+// to any value, always stands.
+//
+// On a Wayland desktop that also offers X11 (XWayland), the X path is taken:
+// Qt's Wayland backing store copies the whole window on every flush, and a
+// run flushes 6000 times, which makes it several times slower there. Wayland
+// stays the fallback when the X server cannot be reached.
+template <typename Lookup>
+const char* DefaultPlatform(Lookup variable)
 {
-    const auto isSet = [](const char* name) {
-        const char* value = std::getenv(name);
+    const auto isSet = [&](const char* name) {
+        const char* value = variable(name);
         return value && *value;
     };
-    // On a Wayland desktop that also offers X11 (XWayland), the X path is
-    // taken: Qt's Wayland backing store copies the whole window on every
-    // flush, and a run flushes 6000 times, which makes it several times
-    // slower there. Wayland stays the fallback when the X server cannot be
-    // reached.
-    const char* session = std::getenv("XDG_SESSION_TYPE");
+    const char* session = variable("XDG_SESSION_TYPE");
     const bool wayland =
         isSet("WAYLAND_DISPLAY") || (session && std::strcmp(session, "wayland") == 0);
-    if (wayland && isSet("DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "xcb;wayland", 0);
+    if (wayland && isSet("DISPLAY") && !variable("QT_QPA_PLATFORM"))
+        return "xcb;wayland";
+    return nullptr;
+}
+
+// Puts the default platform into this process's environment. Call it before
+// the application object exists and before any other thread runs: setenv is
+// not safe beside a thread that reads the environment.
+inline void SetPlatformDefaults()
+{
+    if (const char* platform = DefaultPlatform(std::getenv))
+        setenv("QT_QPA_PLATFORM", platform, 0);
 }

@@ -2,7 +2,6 @@
 // Wayland and X11 gets the X path first, and a setting the user gave wins.
 
 #include <QtTest>
-#include <cstdlib>
 
 #include "PlatformDefaults.h"
 
@@ -44,20 +43,27 @@ void TestPlatformDefaults::platform()
     QFETCH(QString, given);
     QFETCH(QString, expected);
 
-    const auto set = [](const char* name, const QString& value) {
-        if (value.isEmpty())
-            unsetenv(name);
-        else
-            setenv(name, value == QLatin1String("-") ? "" : qPrintable(value), 1);
+    // The environment is handed in as a table: the process's own must not be
+    // changed here, QtTest's watchdog thread reads it while a test runs.
+    QHash<QByteArray, QByteArray> environment;
+    const auto set = [&](const char* name, const QString& value) {
+        if (!value.isEmpty())
+            environment.insert(name, value == QLatin1String("-") ? QByteArray("") : value.toUtf8());
     };
     set("DISPLAY", display);
     set("WAYLAND_DISPLAY", waylandDisplay);
     set("XDG_SESSION_TYPE", sessionType);
     set("QT_QPA_PLATFORM", given);
+    const auto variable = [&](const char* name) -> const char* {
+        const auto found = environment.constFind(name);
+        return found == environment.cend() ? nullptr : found->constData();
+    };
 
-    SetPlatformDefaults();
-
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    // What the program ends with: its default where it makes one, or else
+    // what the user gave.
+    const char* platform = DefaultPlatform(variable);
+    if (!platform)
+        platform = variable("QT_QPA_PLATFORM");
     const QString actual = !platform ? QString() : *platform ? QString::fromUtf8(platform)
                                                              : QStringLiteral("-");
     QCOMPARE(actual, expected);

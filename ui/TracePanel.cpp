@@ -391,21 +391,19 @@ void TracePanel::OutdateCopy()
 // window's own surface, repaint() does it all.
 void TracePanel::Repaint(const QRect& device, std::optional<Rgb> lit)
 {
+    // The pixels in the drawing area's own logical coordinates.
+    const QRect logical = QRectF(device.x() / ratio_, device.y() / ratio_,
+                                 device.width() / ratio_, device.height() / ratio_)
+                              .toAlignedRect();
     QWidget* const top = window();
     QWindow* const handle = top->windowHandle();
     QBackingStore* const store = top->backingStore();
     if (!handle || !store || !handle->isExposed() || internalWinId() ||
         nativeParentWidget() != top) {
-        repaint(QRectF(device.x() / ratio_, device.y() / ratio_, device.width() / ratio_,
-                       device.height() / ratio_)
-                    .toAlignedRect()
-                    .translated(DrawingArea().topLeft()));
+        repaint(logical.translated(DrawingArea().topLeft()));
         return;
     }
     const QPoint origin = mapTo(top, DrawingArea().topLeft());
-    const QRect logical = QRectF(device.x() / ratio_, device.y() / ratio_,
-                                 device.width() / ratio_, device.height() / ratio_)
-                              .toAlignedRect();
     const QRect inWindow = logical.translated(origin);
     store->beginPaint(inWindow);
     QPaintDevice* const target = store->paintDevice();

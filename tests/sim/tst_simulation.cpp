@@ -110,6 +110,17 @@ struct Run {
         Fill(protocol, I);
         return (*this)(I);
     }
+    // The error of type E the run on I ends with; nothing when it completes.
+    template <typename E>
+    std::optional<E> Failure(InputCurrent& I)
+    {
+        try {
+            (*this)(I);
+        } catch (const E& e) {
+            return e;
+        }
+        return std::nullopt;
+    }
 };
 
 // Compact spelling of a journal, e.g. "rB cV pV cI pI lV lI rA rB".
@@ -638,12 +649,7 @@ void TestSimulation::parameterFailure()
     InputCurrent I{};
     Fill(protocol, I);
 
-    std::optional<ParameterError> error;
-    try {
-        run(I);
-    } catch (const ParameterError& e) {
-        error = e;
-    }
+    const std::optional<ParameterError> error = run.Failure<ParameterError>(I);
     QVERIFY2(error, "the run did not fail");
     QCOMPARE(error->field(), parameter);
     QCOMPARE(static_cast<int>(error->kind()), kind);
@@ -670,12 +676,7 @@ void TestSimulation::divergence()
     InputCurrent I{};
     Fill(protocol, I);
 
-    std::optional<FloatingPointError> error;
-    try {
-        run(I);
-    } catch (const FloatingPointError& e) {
-        error = e;
-    }
+    const std::optional<FloatingPointError> error = run.Failure<FloatingPointError>(I);
     QVERIFY2(error, "the run did not fail");
     QCOMPARE(error->step(), 512);
     QCOMPARE(error->statement(), Statement::Derivative);
@@ -746,13 +747,7 @@ void TestSimulation::nextRunSeesOnlyItsProtocol()
     earlier.source.Set(Parameter::A, firstA.toStdString());
     earlier.source.Set(Parameter::B, firstB.toStdString());
     earlier.source.Set(Parameter::C, firstC.toStdString());
-    bool failed = false;
-    try {
-        earlier(I);
-    } catch (const RunError&) {
-        failed = true;
-    }
-    QCOMPARE(failed, firstFails);
+    QCOMPARE(earlier.Failure<RunError>(I).has_value(), firstFails);
     QVERIFY(AllZero(I));
 
     Fill(second, I);

@@ -2,8 +2,8 @@
 // into a scratch root, and the tests check what a desktop gets from it: the
 // program, which starts from there against the system's Qt; the desktop
 // entry and the AppStream metainfo, accepted by their validators; the icon
-// in the hicolor theme; and dependencies computed from the program's
-// libraries.
+// in the hicolor theme; dependencies computed from the program's libraries;
+// and a program linked with full RELRO as a PIE, with the stack protector.
 
 #include <QtTest>
 
@@ -48,6 +48,8 @@ private slots:
     void validators();
     void icons();
     void control();
+    void hardened_data();
+    void hardened();
     void startsFromTheRoot();
 
 private:
@@ -186,6 +188,35 @@ void tst_Package::control()
         QVERIFY2(depends.contains(versioned),
                  qPrintable(QStringLiteral("%1 in: %2").arg(QLatin1String(library), depends)));
     }
+}
+
+void tst_Package::hardened_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("pattern");
+    // Full RELRO: the GOT is made read-only after every symbol is bound at
+    // start-up.
+    QTest::newRow("bind now") << QStringList{QStringLiteral("-dW")}
+                              << QStringLiteral("\\(FLAGS\\)\\s+BIND_NOW\\b");
+    QTest::newRow("flags_1 now pie")
+        << QStringList{QStringLiteral("-dW")}
+        << QStringLiteral("\\(FLAGS_1\\)\\s+Flags:(?=.* NOW\\b)(?=.* PIE\\b)");
+    QTest::newRow("relro") << QStringList{QStringLiteral("-lW")}
+                           << QStringLiteral("(?m)^\\s*GNU_RELRO\\s");
+    QTest::newRow("stack protector")
+        << QStringList{QStringLiteral("--dyn-syms"), QStringLiteral("-W")}
+        << QStringLiteral("\\bUND\\s+__stack_chk_fail\\b");
+}
+
+void tst_Package::hardened()
+{
+    // The packaged program, as the package strips it.
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, pattern);
+    const Output elf = Run(QStringLiteral("readelf"),
+                           arguments << Installed(QStringLiteral("usr/bin/spiketrace")));
+    QVERIFY2(elf.exitCode == 0, qPrintable(elf.text));
+    QVERIFY2(elf.text.contains(QRegularExpression(pattern)), qPrintable(elf.text));
 }
 
 void tst_Package::startsFromTheRoot()

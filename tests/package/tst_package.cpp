@@ -105,29 +105,31 @@ void tst_Package::validators_data()
 {
     QTest::addColumn<QString>("validator");
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<bool>("silent");  // not even a hint
+    QTest::addColumn<QString>("report");  // the whole of it: not even a hint
+    const QString valid = QStringLiteral("\u2714 Validation was successful.");
     QTest::newRow("desktop entry")
         << "desktop-file-validate"
-        << QStringList{QStringLiteral("usr/share/applications/spiketrace.desktop")} << true;
+        << QStringList{QStringLiteral("usr/share/applications/spiketrace.desktop")} << QString();
     QTest::newRow("metainfo")
         << "appstreamcli"
-        << QStringList{QStringLiteral("validate"), QStringLiteral("--no-net"),
+        << QStringList{QStringLiteral("validate"), QStringLiteral("--pedantic"),
+                       QStringLiteral("--no-net"),
                        QStringLiteral("usr/share/metainfo/org.spiketrace.spiketrace.metainfo.xml")}
-        << false;
+        << valid;
     // The whole tree: the metainfo's launchable names a desktop entry that
     // is there, with an icon.
     QTest::newRow("metainfo with its desktop entry")
         << "appstreamcli"
-        << QStringList{QStringLiteral("validate-tree"), QStringLiteral("--no-net"),
-                       QStringLiteral(".")}
-        << false;
+        << QStringList{QStringLiteral("validate-tree"), QStringLiteral("--pedantic"),
+                       QStringLiteral("--no-net"), QStringLiteral(".")}
+        << valid;
 }
 
 void tst_Package::validators()
 {
     QFETCH(QString, validator);
     QFETCH(QStringList, arguments);
-    QFETCH(bool, silent);
+    QFETCH(QString, report);
     const QString program = QStandardPaths::findExecutable(validator);
     QVERIFY2(!program.isEmpty(), qPrintable(validator + QStringLiteral(" is not installed")));
 
@@ -136,10 +138,10 @@ void tst_Package::validators()
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
     QVERIFY(process.waitForFinished(60'000));
-    const QString report = QString::fromLocal8Bit(process.readAll());
+    const QString said = QString::fromUtf8(process.readAll()).trimmed();
     QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
-             qPrintable(report));
-    if (silent) QVERIFY2(report.trimmed().isEmpty(), qPrintable(report));
+             qPrintable(said));
+    QCOMPARE(said, report);
 }
 
 void tst_Package::icons()

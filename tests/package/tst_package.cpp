@@ -1,9 +1,11 @@
-// The Debian package: CPack builds it from this build tree, dpkg unpacks it
-// into a scratch root, and the tests check what a desktop gets from it: the
-// program, which starts from there against the system's Qt; the desktop
-// entry and the AppStream metainfo, accepted by their validators; the icon
-// in the hicolor theme; dependencies computed from the program's libraries;
-// and a program linked with full RELRO as a PIE, with the stack protector.
+// The Debian package: CPack builds it from this build tree, lintian finds
+// nothing to say about it, dpkg unpacks it into a scratch root, and the
+// tests check what a desktop gets from it: the program, which starts from
+// there against the system's Qt; its manual page, copyright and changelog;
+// the desktop entry and the AppStream metainfo, accepted by their
+// validators; the icon in the hicolor theme; dependencies computed from the
+// program's libraries; and a program linked with full RELRO as a PIE, with
+// the stack protector.
 
 #include <QtTest>
 
@@ -46,6 +48,8 @@ private slots:
     void installs();
     void validators_data();
     void validators();
+    void lintian();
+    void documentsNameThisRelease();
     void icons();
     void control();
     void hardened_data();
@@ -90,6 +94,9 @@ void tst_Package::installs_data()
                                    << false;
     QTest::newRow("metainfo") << "usr/share/metainfo/org.spiketrace.spiketrace.metainfo.xml"
                               << false;
+    QTest::newRow("manual page") << "usr/share/man/man1/spiketrace.1.gz" << false;
+    QTest::newRow("copyright") << "usr/share/doc/spiketrace/copyright" << false;
+    QTest::newRow("changelog") << "usr/share/doc/spiketrace/changelog.gz" << false;
 }
 
 void tst_Package::installs()
@@ -142,6 +149,59 @@ void tst_Package::validators()
     QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
              qPrintable(said));
     QCOMPARE(said, report);
+}
+
+void tst_Package::lintian()
+{
+    // Every tag lintian knows, down to the pedantic and the informational
+    // ones. A tag that Debian's policy lets a package keep goes into an
+    // override with its reason beside it, and is then not printed.
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("lintian"));
+    QVERIFY2(!program.isEmpty(), "lintian is not installed");
+    const Output lint =
+        Run(program, {QStringLiteral("--pedantic"), QStringLiteral("--display-info"), deb_});
+    // Apart from the tags, lintian says only that it dislikes being root.
+    const QStringList tags =
+        lint.text.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^\\w: ")));
+    QVERIFY2(tags.isEmpty(), qPrintable(lint.text));
+    QVERIFY2(lint.exitCode == 0, qPrintable(lint.text));
+}
+
+void tst_Package::documentsNameThisRelease()
+{
+    // The changelog and the metainfo are written by hand; the newest entry
+    // of each is the version being packaged.
+    const Output changelog =
+        Run(QStringLiteral("gzip"),
+            {QStringLiteral("-dc"),
+             Installed(QStringLiteral("usr/share/doc/spiketrace/changelog.gz"))});
+    QCOMPARE(changelog.exitCode, 0);
+    QCOMPARE(changelog.text.section(QLatin1Char('\n'), 0, 0).section(QLatin1Char(' '), 0, 1),
+             QStringLiteral("spiketrace (%1)").arg(QStringLiteral(PACKAGE_VERSION)));
+
+    QFile metainfo(
+        Installed(QStringLiteral("usr/share/metainfo/org.spiketrace.spiketrace.metainfo.xml")));
+    QVERIFY(metainfo.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&metainfo);
+    QString release, metainfoLicence;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+        if (xml.name() == QLatin1String("project_license"))
+            metainfoLicence = xml.readElementText();
+        else if (xml.name() == QLatin1String("release") && release.isEmpty())
+            release = xml.attributes().value(QLatin1String("version")).toString();
+    }
+    QCOMPARE(release, QStringLiteral(PACKAGE_VERSION));
+
+    // One licence, stated alike in both.
+    QFile copyright(Installed(QStringLiteral("usr/share/doc/spiketrace/copyright")));
+    QVERIFY(copyright.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString text = QString::fromUtf8(copyright.readAll());
+    QVERIFY(text.startsWith(QStringLiteral(
+        "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n")));
+    const QStringList licences =
+        text.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^License: ")));
+    QCOMPARE(licences, QStringList{QStringLiteral("License: ") + metainfoLicence});
 }
 
 void tst_Package::icons()

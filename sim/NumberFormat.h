@@ -4,10 +4,11 @@
 #include <string>
 
 // How the user's locale writes a number, as UTF-8 texts: its decimal
-// separator, its signs and its ten digits. Swedish writes "−65" with a
+// separator, its digit grouping separator, its signs and its ten digits. Swedish writes "−65" with a
 // minus sign, Egyptian Arabic "٠٫٠٢" with its own digits.
 struct NumberFormat {
     std::string decimalSeparator = ".";
+    std::string groupSeparator;  // empty: the locale's grouping is not looked at
     std::string negativeSign = "-";
     std::string positiveSign = "+";
     std::array<std::string, 10> digits = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};

@@ -6,7 +6,12 @@ namespace {
 
 const char* Reason(ParameterError::Kind kind)
 {
-    return kind == ParameterError::Kind::Overflow ? "is too large" : "is not a number";
+    switch (kind) {
+    case ParameterError::Kind::TypeMismatch: break;
+    case ParameterError::Kind::Overflow: return "is too large";
+    case ParameterError::Kind::Ambiguous: return "is ambiguous";
+    }
+    return "is not a number";
 }
 
 std::string Describe(ParameterError::Kind kind, Parameter field, const std::string& text)

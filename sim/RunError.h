@@ -15,12 +15,13 @@ public:
 // A field whose text is not a usable number.
 class ParameterError : public RunError {
 public:
-    enum class Kind { TypeMismatch, Overflow };
+    enum class Kind { TypeMismatch, Overflow, Ambiguous };
 
     ParameterError(Kind kind, Parameter field, std::string text);
 
     Kind kind() const { return kind_; }
-    // Why the text is unusable: "is not a number" or "is too large".
+    // Why the text is unusable: "is not a number", "is too large" or "is
+    // ambiguous".
     const char* reason() const;
     Parameter field() const { return field_; }
     const std::string& text() const { return text_; }

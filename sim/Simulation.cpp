@@ -50,6 +50,8 @@ private:
             throw ParameterError(ParameterError::Kind::Overflow, field, std::string(text));
         case Conversion::TypeMismatch:
             throw ParameterError(ParameterError::Kind::TypeMismatch, field, std::string(text));
+        case Conversion::Ambiguous:
+            throw ParameterError(ParameterError::Kind::Ambiguous, field, std::string(text));
         }
         Last& last = last_[static_cast<int>(field)];
         last.text.assign(text);

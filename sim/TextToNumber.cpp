@@ -83,6 +83,15 @@ std::string InAscii(std::string_view text, const NumberFormat& format)
     return ascii;
 }
 
+// Whether a point in the text may be the locale's grouping separator: the
+// locale groups with the point, and the text holds no decimal separator of
+// the locale's own (which InAscii wrote as a point too).
+bool PointMayGroup(std::string_view text, const NumberFormat& format)
+{
+    return format.groupSeparator == "." && format.decimalSeparator != "." &&
+           text.find(format.decimalSeparator) == std::string_view::npos;
+}
+
 }  // namespace
 
 Converted TextToNumber(std::string_view localText, const NumberFormat& format)
@@ -95,7 +104,8 @@ Converted TextToNumber(std::string_view localText, const NumberFormat& format)
     if (!negative) in.Take('+');
     const std::string_view whole = in.Digits();
     std::string_view fraction;
-    if (in.Take('.')) fraction = in.Digits();
+    const bool separated = in.Take('.');
+    if (separated) fraction = in.Digits();
     if (whole.empty() && fraction.empty()) return mismatch;
     bool exponentNegative = false;
     std::string_view exponent;
@@ -125,5 +135,8 @@ Converted TextToNumber(std::string_view localText, const NumberFormat& format)
         return {Conversion::Overflow, 0.0};
     }
     if (error != std::errc{} || end != plain.data() + plain.size()) return mismatch;
+    const bool groupedThousand = separated && exponent.empty() && fraction.size() == 3 &&
+                                 !whole.empty() && whole.size() <= 3 && whole != "0";
+    if (groupedThousand && PointMayGroup(localText, format)) return {Conversion::Ambiguous, value};
     return {Conversion::Ok, value};
 }

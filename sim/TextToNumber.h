@@ -4,11 +4,13 @@
 
 #include "NumberFormat.h"
 
-enum class Conversion { Ok, TypeMismatch, Overflow };
+enum class Conversion { Ok, TypeMismatch, Overflow, Ambiguous };
 
 struct Converted {
     Conversion status;
-    double value;  // meaningful only when status is Ok; always finite then
+    // When status is Ok, always finite. When Ambiguous, the reading with the
+    // point as the decimal separator.
+    double value;
 };
 
 // Reads a field's whole text as a decimal number: blanks (spaces, tabs)
@@ -17,4 +19,10 @@ struct Converted {
 // double nearest to the number written. The locale's separator, signs and
 // digits are read besides the ASCII ones; the point is accepted as a
 // decimal separator under every locale, since grouping never is.
+//
+// Where the locale groups digits with the point and separates decimals with
+// something else (German: 1.000,5), a text such as "1.000" or "-65.000" may
+// mean a thousand as much as one: a point that is the text's only separator,
+// with exactly three digits after it and one to three before it, other than
+// a lone 0, makes the text Ambiguous. "0.020" and "8.5" read as decimals.
 Converted TextToNumber(std::string_view text, const NumberFormat& format);

@@ -5,6 +5,7 @@
 NumberFormat LocaleNumberFormat(const QLocale& locale)
 {
     NumberFormat format(locale.decimalPoint().toStdString());
+    format.groupSeparator = locale.groupSeparator().toStdString();
     format.negativeSign = locale.negativeSign().toStdString();
     format.positiveSign = locale.positiveSign().toStdString();
     // The locale's digits follow its zero in Unicode, as in every locale Qt

@@ -1,6 +1,7 @@
 // libFuzzer target for reading a parameter field's text as a number, under
-// the point and under the comma as the locale's decimal separator (ASCII
-// signs and digits).
+// the point and under the comma as the locale's decimal separator, and under
+// the comma with the point as the grouping separator (ASCII signs and
+// digits).
 //
 // Every input is used twice under each separator:
 //  - its bytes, as they stand, are a field's text. The outcome is a finite
@@ -9,7 +10,9 @@
 //    the text with its blanks trimmed and the separator written as a point.
 //    A text that from_chars reads in full is accepted, unless it is one of
 //    the library's words for infinity and NaN, which are refused; a text it
-//    does not read is refused.
+//    does not read is refused. Under the grouping point, a text of a sign,
+//    one to three digits (not a lone 0), the point and three digits is
+//    ambiguous instead, with the value read with the point as decimals.
 //  - its bytes steer the writing of a text of the accepted grammar (blanks,
 //    sign, digits with at most one separator, exponent), with runs of
 //    hundreds of digits; that text must be accepted, with the same outcome.
@@ -26,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
+#include <regex>
 #include <stdlib.h>
 #include <string>
 #include <string_view>
@@ -46,6 +50,7 @@ const char* Name(Conversion c)
     case Conversion::Ok: return "Ok";
     case Conversion::TypeMismatch: return "TypeMismatch";
     case Conversion::Overflow: return "Overflow";
+    case Conversion::Ambiguous: return "Ambiguous";
     }
     return "(not a Conversion)";
 }
@@ -53,7 +58,7 @@ const char* Name(Conversion c)
 bool Same(const Outcome& a, const Outcome& b)
 {
     if (a.status != b.status) return false;
-    if (a.status != Conversion::Ok) return true;
+    if (a.status != Conversion::Ok && a.status != Conversion::Ambiguous) return true;
     std::uint64_t x, y;
     std::memcpy(&x, &a.value, sizeof x);
     std::memcpy(&y, &b.value, sizeof y);
@@ -100,11 +105,14 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 // dropped. Where from_chars reports the value out of range (leaving it
 // unset), strtod in the C locale tells an overflow (infinity) from an
 // underflow (the signed zero it rounds to).
-Outcome Reference(std::string_view text, char separator)
+Outcome Reference(std::string_view text, char separator, bool pointGroups)
 {
     constexpr Outcome mismatch{Conversion::TypeMismatch, 0.0};
     while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
     while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    static const std::regex thousands("[+-]?(?!0\\.)[0-9]{1,3}\\.[0-9]{3}");
+    const bool ambiguous = pointGroups && text.size() <= 8 &&
+                           std::regex_match(text.begin(), text.end(), thousands);
     if (text.size() >= 2 && text[0] == '+' && text[1] != '-' && text[1] != '+')
         text.remove_prefix(1);
     std::string plain(text);
@@ -118,7 +126,7 @@ Outcome Reference(std::string_view text, char separator)
     if (end != last) return mismatch;
     if (error == std::errc{}) {
         if (!std::isfinite(value)) return mismatch;  // "inf", "nan" and the like
-        return {Conversion::Ok, value};
+        return {ambiguous ? Conversion::Ambiguous : Conversion::Ok, value};
     }
     if (error != std::errc::result_out_of_range) return mismatch;
 
@@ -140,8 +148,13 @@ Outcome Convert(std::string_view text, const NumberFormat& format)
     case Conversion::TypeMismatch:
     case Conversion::Overflow:
         break;
+    case Conversion::Ambiguous:
+        if (format.groupSeparator != ".")
+            Fail("ambiguous, but the locale does not group with the point", text,
+                 format.decimalSeparator[0], got, nullptr);
+        break;
     default:
-        Fail("an outcome other than Ok, TypeMismatch and Overflow", text,
+        Fail("an outcome other than Ok, TypeMismatch, Overflow and Ambiguous", text,
              format.decimalSeparator[0], got, nullptr);
     }
     return got;
@@ -203,10 +216,11 @@ std::string GrammarText(FuzzedDataProvider& in, char separator)
 void Check(const std::uint8_t* data, std::size_t size, const NumberFormat& format)
 {
     const char separator = format.decimalSeparator[0];
+    const bool pointGroups = format.groupSeparator == ".";
 
     const std::string_view raw(reinterpret_cast<const char*>(data), size);
     const Outcome got = Convert(raw, format);
-    const Outcome expected = Reference(raw, separator);
+    const Outcome expected = Reference(raw, separator, pointGroups);
     if (!Same(got, expected)) Fail("differs from the standard library", raw, separator, got, &expected);
 
     FuzzedDataProvider in(data, size);
@@ -214,7 +228,7 @@ void Check(const std::uint8_t* data, std::size_t size, const NumberFormat& forma
     const Outcome grammar = Convert(text, format);
     if (grammar.status == Conversion::TypeMismatch)
         Fail("a text of the accepted grammar was refused", text, separator, grammar, nullptr);
-    const Outcome grammarExpected = Reference(text, separator);
+    const Outcome grammarExpected = Reference(text, separator, pointGroups);
     if (!Same(grammar, grammarExpected))
         Fail("differs from the standard library", text, separator, grammar, &grammarExpected);
 }
@@ -225,7 +239,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static const NumberFormat point(".");
     static const NumberFormat comma(",");
+    static const NumberFormat german = [] {
+        NumberFormat format(",");
+        format.groupSeparator = ".";
+        return format;
+    }();
     Check(data, size, point);
     Check(data, size, comma);
+    Check(data, size, german);
     return 0;
 }

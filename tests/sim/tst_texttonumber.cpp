@@ -20,6 +20,14 @@ const NumberFormat point;
 const NumberFormat comma(",");
 const NumberFormat arabic("\xD9\xAB");  // U+066B ARABIC DECIMAL SEPARATOR
 
+// German: the comma separates decimals, the point groups thousands.
+NumberFormat German()
+{
+    NumberFormat format(",");
+    format.groupSeparator = ".";
+    return format;
+}
+
 // A comma locale whose minus is U+2212 MINUS SIGN.
 NumberFormat Swedish()
 {
@@ -44,6 +52,11 @@ void Accepted(const char* name, const QByteArray& text, const NumberFormat& form
 void Rejected(const char* name, const QByteArray& text, const NumberFormat& format)
 {
     QTest::newRow(name) << text << format << Conversion::TypeMismatch << 0.0;
+}
+
+void Ambiguous(const char* name, const QByteArray& text, double decimalReading)
+{
+    QTest::newRow(name) << text << German() << Conversion::Ambiguous << decimalReading;
 }
 
 void TooLarge(const char* name, const QByteArray& text)
@@ -153,6 +166,23 @@ void TestTextToNumber::convert_data()
     Accepted("ASCII under Arabic-Indic", "-65", ArabicIndic(), -65);
     Accepted("point under Arabic-Indic", "0.2", ArabicIndic(), 0.2);
 
+    // Under a locale that groups with the point, a point before exactly
+    // three digits may be a thousands separator.
+    Ambiguous("one thousand or one", "1.000", 1);
+    Ambiguous("signed", "-65.000", -65);
+    Ambiguous("three digits before", " +999.999\t", 999.999);
+    Accepted("lone zero before", "0.020", German(), 0.02);
+    Accepted("start-up text a", "0.02", German(), 0.02);
+    Accepted("start-up text b", "0.2", German(), 0.2);
+    Accepted("one digit after", "8.5", German(), 8.5);
+    Accepted("four digits after", "1.0000", German(), 1);
+    Accepted("four digits before", "1234.000", German(), 1234);
+    Accepted("with an exponent", "1.000e3", German(), 1000);
+    Accepted("the locale's own separator", "1,000", German(), 1);
+    Accepted("no grouping point under comma", "1.000", comma, 1);
+    Accepted("no grouping point under point", "1.000", point, 1);
+    Rejected("both separators", "1.000,5", German());
+
     Rejected("empty", "", point);
     Rejected("blank", " ", point);
     Rejected("tab", "\t", point);
@@ -212,7 +242,7 @@ void TestTextToNumber::convert()
 
     const Converted result = TextToNumber(std::string_view(text.constData(), text.size()), format);
     QCOMPARE(result.status, status);
-    if (status != Conversion::Ok) return;
+    if (status != Conversion::Ok && status != Conversion::Ambiguous) return;
     QVERIFY2(std::bit_cast<std::uint64_t>(result.value) == std::bit_cast<std::uint64_t>(value),
              qPrintable("got " + Bits(result.value) + ", expected " + Bits(value)));
 }

@@ -20,6 +20,12 @@ namespace {
 const QStringList Fields = {"A", "B", "C", "D"};
 const QStringList StartTexts = {"0.02", "0.2", "-65", "8"};
 
+// The ends of the messages for a text that is no number and one too large.
+const QString NotANumber =
+    QStringLiteral("is not a number. Type a decimal number such as 0.2 or -6.5e1.");
+const QString TooLarge =
+    QStringLiteral("is too large. Type a number between -1e308 and 1e308.");
+
 // Crossing steps of the four protocols with the default parameters.
 const QList<int> DcCrossings = {543, 737, 1189, 1640, 2091, 2542, 2993};
 const QList<int> PulsesCrossings = {678};
@@ -151,6 +157,8 @@ private slots:
     void badParameters();
     void locales_data();
     void locales();
+    void localeMessages_data();
+    void localeMessages();
     void eventsDuringRun();
 
 private:
@@ -644,8 +652,7 @@ void TestForm1::badParameters_data()
         if (field == "A") potentialTo = 0, currentTo = 1;  // step 1 is drawn
         if (field == "C" || field == "D") potentialTo = currentTo = firstCrossing;
         for (const char* text : {"abc", "", "1e400"}) {
-            const QString why = QString::fromLatin1(text) == "1e400" ? "is too large"
-                                                                     : "is not a number";
+            const QString why = QString::fromLatin1(text) == "1e400" ? TooLarge : NotANumber;
             QTest::addRow("%s \"%s\"", qPrintable(name), text)
                 << "DCdep" << field << text
                 << QStringLiteral("%1: \"%2\" %3").arg(name, QLatin1String(text), why)
@@ -655,14 +662,14 @@ void TestForm1::badParameters_data()
     // A field takes any amount of text; the message shows its start.
     QTest::newRow("b, a long word")
         << "DCdep" << "B" << QString(1000, QLatin1Char('x'))
-        << QStringLiteral("b: \"%1\u2026\" is not a number").arg(QString(40, QLatin1Char('x')))
+        << QStringLiteral("b: \"%1\u2026\" %2").arg(QString(40, QLatin1Char('x')), NotANumber)
         << -1 << -1;
     QTest::newRow("c \"abc\", HyperP reaches no crossing")
         << "HyperP" << "C" << "abc" << "" << 526 << 526;
     QTest::newRow("a \"30\" diverges")
         << "DCdep" << "A" << "30"
         << "The simulation diverged at t = 51.2 ms (step 512): a value exceeded the range of "
-           "double precision."
+           "double precision. A run reads a, b, c and d; try smaller values of a or b."
         << -2 << ColumnOf(TimeOfStep(511));
 }
 
@@ -750,6 +757,52 @@ void TestForm1::locales()
     // The other protocols read the texts as well.
     QCOMPARE(Click(form, "Graded"), QStringList());
     QCOMPARE(Strokes(form), StrokeColumns(GradedCrossings));
+}
+
+// The messages write their examples the locale's way; where the locale
+// groups thousands with the point, a point before three digits is refused
+// with both readings, and other texts with a point read as decimals.
+void TestForm1::localeMessages_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");  // empty: the DC reference run
+
+    QTest::newRow("de_DE, a word")
+        << "de_DE" << "B" << "abc"
+        << "b: \"abc\" is not a number. Type a decimal number such as 0,2 or -6,5e1.";
+    QTest::newRow("de_DE, one or a thousand")
+        << "de_DE" << "A" << "1.000" << "a: \"1.000\" is ambiguous. Type 1 or 1000, whichever you mean.";
+    QTest::newRow("de_DE, a decimal reading with a fraction")
+        << "de_DE" << "B" << "1.500"
+        << "b: \"1.500\" is ambiguous. Type 1,5 or 1500, whichever you mean.";
+    QTest::newRow("de_DE, signed, read at the first crossing")
+        << "de_DE" << "C" << "-65.000"
+        << "c: \"-65.000\" is ambiguous. Type -65 or -65000, whichever you mean.";
+    QTest::newRow("de_DE, a lone 0 before the point") << "de_DE" << "A" << "0.020" << "";
+    QTest::newRow("de_DE, four digits after the point") << "de_DE" << "D" << "8.0000" << "";
+    QTest::newRow("en_US, no grouping point") << "en_US" << "D" << "8.000" << "";
+    QTest::newRow("sv_SE, too large")
+        << "sv_SE" << "B" << "1e400"
+        << "b: \"1e400\" is too large. Type a number between \u22121e308 and 1e308.";
+}
+
+void TestForm1::localeMessages()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+
+    QLocale::setDefault(QLocale(locale));
+    Form1 form;
+    QVERIFY(ShowActive(form));
+    Field(form, field)->setText(text);
+    if (message.isEmpty())
+        ExpectDcReference(form);
+    else
+        QCOMPARE(Click(form, "DCdep"), QStringList{message});
 }
 
 // Notes the input and close events that reach the window while a run is in

@@ -1,5 +1,6 @@
 #include "Form1.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -72,6 +73,16 @@ TracePanel* PlacePanel(QWidget* parent, const char* name, const QRect& at, float
     panel->setAccessibleName(QLatin1String(accessibleName));
     return panel;
 }
+
+// Swallows every input event while it exists.
+class DropInput : public QObject {
+public:
+    DropInput() { qApp->installEventFilter(this); }
+    ~DropInput() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override { return event->isInputEvent(); }
+};
 
 }  // namespace
 
@@ -205,5 +216,26 @@ void Form1::Simulate()
 
 void Form1::Report(const RunError& error)
 {
+    // A close request that came during the run still waits among the
+    // window's events. Under the message box it would be refused, since the
+    // box blocks the window; taken now, it closes the window, and nobody is
+    // left to read the message. Clicks and keys that came with it are
+    // dropped, as the box would drop them: none of them starts a run before
+    // the user has read why this one failed.
+    {
+        DropInput drop;
+        QCoreApplication::processEvents();
+    }
+    if (!isVisible()) return;
     QMessageBox::critical(this, windowTitle(), ErrorMessage(error, QLocale()));
+    // Where no window manager hands the activation back (a bare X server),
+    // the window asks for it itself, so that the keyboard reaches it again.
+    activateWindow();
+    // The user retypes the text the message was about at once.
+    if (const auto* bad = dynamic_cast<const ParameterError*>(&error)) {
+        QLineEdit* const fields[] = {A, B, C, D};
+        QLineEdit* field = fields[static_cast<int>(bad->field())];
+        field->setFocus(Qt::OtherFocusReason);
+        field->selectAll();
+    }
 }

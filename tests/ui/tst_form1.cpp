@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QtTest>
 #include <algorithm>
+#include <qpa/qwindowsysteminterface.h>
 
 #include "Form1.h"
 #include "Pixels.h"
@@ -160,6 +161,8 @@ private slots:
     void localeMessages_data();
     void localeMessages();
     void eventsDuringRun();
+    void closeDuringRun_data();
+    void closeDuringRun();
 
 private:
     QLocale locale_;
@@ -699,6 +702,13 @@ void TestForm1::badParameters()
         QCOMPARE(shown.icon, QMessageBox::Critical);
         QCOMPARE(shown.parent, &form);
         QCOMPARE(shown.title, form.windowTitle());
+        // After a message about a field's text the field has the focus, its
+        // text selected for retyping; after a divergence the focus stays on
+        // the button that was clicked.
+        const bool aboutText = message.startsWith(field.toLower() + QLatin1Char(':'));
+        QWidget* const focus = aboutText ? Field(form, field) : Find(form, button);
+        QTRY_COMPARE(QApplication::focusWidget(), focus);
+        if (aboutText) QCOMPARE(Field(form, field)->selectedText(), text);
     }
 
     // The program goes on.
@@ -856,6 +866,39 @@ void TestForm1::eventsDuringRun()
     qApp->removeEventFilter(&watcher);
     QVERIFY(!form.isVisible());
     QCOMPARE(Field(form, "A")->text(), QStringLiteral("0.029"));
+}
+
+// A close request from the window system that comes while a run is in
+// progress closes the window once the run has ended, whether the run
+// succeeds or fails; a failed run then shows no message.
+void TestForm1::closeDuringRun_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("successful run") << "A" << "0.02";
+    QTest::newRow("b no number, nothing drawn") << "B" << "abc";
+    QTest::newRow("d no number, at the first crossing") << "D" << "abc";
+    QTest::newRow("a diverges") << "A" << "30";
+}
+
+void TestForm1::closeDuringRun()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+
+    Form1 form;
+    QVERIFY(ShowActive(form));
+    Field(form, field)->setText(text);
+    MessageCatcher catcher;
+    // Queued as the window system delivers it; it is handled when the
+    // program next looks at its events.
+    QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+        form.windowHandle());
+    form.DCdep_Click();
+    QCoreApplication::processEvents();
+    QCOMPARE(catcher.Texts(), QStringList());
+    QVERIFY(!form.isVisible());
 }
 
 QTEST_MAIN(TestForm1)

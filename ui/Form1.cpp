@@ -14,6 +14,7 @@
 #include "StimulusProtocol.h"
 #include "TracePanel.h"
 #include "Icon.h"
+#include "LabelFit.h"
 #include "LocaleNumberFormat.h"
 
 namespace {
@@ -106,16 +107,6 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     Label2 = PlaceLabel(this, "Label2", "dv/dt = 0.04 v   + 5 v + 140 - u + I ",
                         Twips(120, 4440, 6135, 255), blue);
     Label3 = PlaceLabel(this, "Label3", "2", Twips(1240, 4395, 135, 255), blue);
-    QFont small(QString::fromUtf8("ＭＳ Ｐゴシック"));
-    small.setPointSizeF(6.75);
-    small.setWeight(QFont::Normal);
-    Label3->setFont(small);
-    // The "2" stands raised after "0.04 v". In a window font wider than the
-    // one the layout was made for, the v ends further right: the "2" moves
-    // with it instead of covering it.
-    const int vEnd = Label2->x() + Label2->fontMetrics().horizontalAdvance(
-                                       QStringLiteral("dv/dt = 0.04 v"));
-    if (vEnd > Label3->x()) Label3->move(vEnd, Label3->y());
     Label4 = PlaceLabel(this, "Label4", "du/dt = a ( b v - u )", Twips(120, 4680, 2535, 255), blue);
     Label5 = PlaceLabel(this, "Label5", "If v > 30 mV,   then v = c,  u = u + d ",
                         Twips(2160, 4680, 3135, 255), blue);
@@ -143,6 +134,13 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
     A->setFocus();
 
+    labels_ = {this,
+               {Label1, Label2, Label3, Label4, Label5, Label6, Label7},
+               {A, B, C, D},
+               DCdep};
+    FitLabels(labels_, QApplication::font());
+    qApp->installEventFilter(this);
+
     connect(DCdep, &QPushButton::clicked, this, &Form1::DCdep_Click);
     connect(Pulses, &QPushButton::clicked, this, &Form1::Pulses_Click);
     connect(Graded, &QPushButton::clicked, this, &Form1::Graded_Click);
@@ -151,6 +149,16 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
 }
 
 Form1::~Form1() = default;
+
+// The window font is fitted to the platform's; when that changes while the
+// program runs, the labels are fitted anew. QGuiApplication tells only
+// itself, and the widgets without a font of their own.
+bool Form1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == qApp && event->type() == QEvent::ApplicationFontChange)
+        FitLabels(labels_, QApplication::font());
+    return false;
+}
 
 void Form1::DCdep_Click()
 {

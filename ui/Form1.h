@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <string>
 
+#include "FormLabels.h"
 #include "InputCurrent.h"
 #include "ParameterSource.h"
 
@@ -30,6 +31,9 @@ public:
 
     const InputCurrent& Current() const { return I; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     std::string_view Text(Parameter parameter) const override;
     void Simulate();
@@ -42,6 +46,7 @@ private:
     mutable QString texts_[4];
     mutable std::string utf8_[4];
 
+    FormLabels labels_;
     QLabel* Label1;
     QLabel* Label2;
     QLabel* Label3;

@@ -139,8 +139,6 @@ private slots:
     void window();
     void controls_data();
     void controls();
-    void raisedTwo_data();
-    void raisedTwo();
     void stacking_data();
     void stacking();
     void tabOrder();
@@ -166,19 +164,16 @@ private slots:
 
 private:
     QLocale locale_;
-    QFont font_;
 };
 
 void TestForm1::initTestCase()
 {
     locale_ = QLocale();
-    font_ = QApplication::font();
 }
 
 void TestForm1::cleanup()
 {
     QLocale::setDefault(locale_);
-    QApplication::setFont(font_);
 }
 
 void TestForm1::startUp()
@@ -291,11 +286,10 @@ void TestForm1::controls()
     Form1 form;
     QWidget* control = Find(form, QString::fromLatin1(QTest::currentDataTag()));
     if (control->objectName() == "Label3") {
-        // The raised "2" keeps its row and size; it moves right only as far
-        // as the v of a wider window font needs (raisedTwo).
+        // The raised "2" keeps its row and size; it moves to the end of the
+        // v in the window font (tst_labels).
         QCOMPARE(control->size(), geometry.size());
         QCOMPARE(control->y(), geometry.y());
-        QVERIFY(control->x() >= geometry.x());
     } else {
         QCOMPARE(control->geometry(), geometry);
     }
@@ -326,65 +320,6 @@ void TestForm1::controls()
         QCOMPARE(label->palette().color(label->backgroundRole()),
                  form.palette().color(QPalette::Window));
     }
-}
-
-// The "2" of v squared stands in its own small face (where that face is
-// missing, the font matching finds another), raised, after the v of
-// "0.04 v" and before the "+" that follows: at its place of the layout
-// where the window font leaves room for it, further right where a wider
-// font's v would reach under it.
-void TestForm1::raisedTwo_data()
-{
-    QTest::addColumn<QString>("family");  // of the window font; empty: the platform's
-    QTest::addColumn<int>("pixelSize");
-    QTest::addColumn<bool>("layoutPlace");
-
-    QTest::newRow("platform font") << QString() << 0 << false;
-    QTest::newRow("narrow font") << "DejaVu Sans Condensed" << 10 << true;
-    QTest::newRow("wide font") << "DejaVu Sans" << 16 << false;
-}
-
-void TestForm1::raisedTwo()
-{
-    QFETCH(QString, family);
-    QFETCH(int, pixelSize);
-    QFETCH(bool, layoutPlace);
-
-    if (!family.isEmpty()) {
-        QFont font(family);
-        font.setPixelSize(pixelSize);
-        QApplication::setFont(font);
-    }
-    Form1 form;
-    QWidget* two = Find(form, "Label3");
-    QWidget* equation = Find(form, "Label2");
-    const QFont font = two->font();
-    QCOMPARE(font.family(), QString::fromUtf8("ＭＳ Ｐゴシック"));
-    QCOMPARE(font.pointSizeF(), 6.75);
-    QCOMPARE(font.weight(), QFont::Normal);
-    QVERIFY(!font.italic() && !font.underline() && !font.strikeOut());
-    QVERIFY(QFontInfo(font).pixelSize() < QFontInfo(equation->font()).pixelSize());
-    for (const char* name : {"Label1", "Label2", "Label4", "A", "DCdep"})
-        QCOMPARE(Find(form, name)->font(), form.font());
-
-    const QFontMetrics metrics = equation->fontMetrics();
-    const int vEnd = equation->x() + metrics.horizontalAdvance(QStringLiteral("dv/dt = 0.04 v"));
-    const int plus = equation->x() + metrics.horizontalAdvance(QStringLiteral("dv/dt = 0.04 v   "));
-    if (layoutPlace) {
-        QVERIFY(vEnd <= 83);
-        QCOMPARE(two->x(), 83);
-    }
-    QVERIFY2(two->x() >= vEnd,
-             qPrintable(QStringLiteral("2 at %1, v ends at %2").arg(two->x()).arg(vEnd)));
-    // Moved, it stands in the gap before the "+". (In a font narrower than
-    // the layout's, the place of the layout lies beyond the gap.)
-    const int twoEnd = two->x() + two->fontMetrics().horizontalAdvance(QLatin1Char('2'));
-    if (!layoutPlace)
-        QVERIFY2(twoEnd <= plus,
-                 qPrintable(QStringLiteral("2 ends at %1, + at %2").arg(twoEnd).arg(plus)));
-    QVERIFY(two->y() < equation->y());
-    // It lies over the equation.
-    QCOMPARE(form.childAt(two->geometry().center()), two);
 }
 
 // Which control shows where two overlap: the later button over the one on

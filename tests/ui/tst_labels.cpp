@@ -1,0 +1,200 @@
+// The labels in the platform's font, whatever its family and size: every
+// text whole and clear of the controls that lie over its label, the field
+// names in the gaps just left of their fields, "Simulate ->" before "DC",
+// the raised "2" right after the v, and the start-up texts whole in their
+// fields. Extents are measured with the toolkit's text layout, in the
+// window's logical pixels; CTest runs this test at 100 % and at 200 %.
+
+#include <QAccessible>
+#include <QApplication>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTextLayout>
+#include <QtTest>
+
+#include "Form1.h"
+
+namespace {
+
+QLabel* LabelOf(const Form1& form, const char* name)
+{
+    auto* label = form.findChild<QLabel*>(QLatin1String(name));
+    if (!label) qFatal("no label %s", name);
+    return label;
+}
+
+QWidget* Control(const Form1& form, const char* name)
+{
+    auto* control = form.findChild<QWidget*>(QLatin1String(name));
+    if (!control) qFatal("no control %s", name);
+    return control;
+}
+
+double Right(const QWidget* control) { return control->x() + control->width(); }
+
+// Where a piece of the label's text puts ink, from the left to the right
+// edge, in the window's coordinates; the last piece of that text by default.
+struct Ink {
+    double left, right;
+};
+
+Ink InkOf(const QLabel* label, const QString& piece, bool last = false)
+{
+    const QString text = label->text();
+    const int at = last ? text.lastIndexOf(piece) : text.indexOf(piece);
+    if (at < 0) qFatal("no \"%s\" in \"%s\"", qPrintable(piece), qPrintable(text));
+    QTextLayout layout(text, label->font());
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    const double pen = label->x() + line.cursorToX(at);
+    const QRectF ink = QFontMetricsF(label->font()).tightBoundingRect(piece);
+    return {pen + ink.left(), pen + ink.right()};
+}
+
+QString Where(const char* what, const Ink& ink, double from, double to)
+{
+    return QStringLiteral("%1: ink %2 to %3, room %4 to %5")
+        .arg(QLatin1String(what))
+        .arg(ink.left)
+        .arg(ink.right)
+        .arg(from)
+        .arg(to);
+}
+
+#define EXPECT_WITHIN(what, ink, from, to)                                                   \
+    QVERIFY2((ink).left >= (from) && (ink).right <= (to),                                   \
+             qPrintable(Where(what, ink, from, to)))
+
+}  // namespace
+
+class TestLabels : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void fit_data();
+    void fit();
+
+private:
+    QFont font_;
+};
+
+void TestLabels::initTestCase() { font_ = QApplication::font(); }
+
+void TestLabels::cleanup() { QApplication::setFont(font_); }
+
+void TestLabels::fit_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<double>("points");
+    QTest::addColumn<bool>("whileShown");  // the font changes after the start
+
+    QTest::newRow("DejaVu Sans 9 pt") << "DejaVu Sans" << 9.0 << false;
+    QTest::newRow("DejaVu Sans 11 pt") << "DejaVu Sans" << 11.0 << false;
+    QTest::newRow("Liberation Sans 8 pt") << "Liberation Sans" << 8.0 << false;
+    QTest::newRow("narrow: DejaVu Sans Condensed 7 pt") << "DejaVu Sans Condensed" << 7.0 << false;
+    QTest::newRow("DejaVu Sans 9 to Liberation Sans 8 pt, shown")
+        << "Liberation Sans" << 8.0 << true;
+}
+
+void TestLabels::fit()
+{
+    QFETCH(QString, family);
+    QFETCH(double, points);
+    QFETCH(bool, whileShown);
+
+    QFont platform(family);
+    platform.setPointSizeF(points);
+    QFont start = whileShown ? QFont(QStringLiteral("DejaVu Sans")) : platform;
+    start.setPointSizeF(whileShown ? 9.0 : points);
+    QApplication::setFont(start);
+    Form1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    if (whileShown) QApplication::setFont(platform);
+
+    // The platform's family, no larger than its size and not below 7 pt.
+    const QFontInfo window(form.font());
+    QCOMPARE(window.family(), QFontInfo(platform).family());
+    const double size = form.font().pointSizeF();
+    QVERIFY2(size <= points && size >= 7, qPrintable(QString::number(size)));
+
+    // Field names in the gaps between the controls over Label1, each just
+    // left of its field, and "Simulate ->" in the half of its gap nearer "DC".
+    const QLabel* names = LabelOf(form, "Label1");
+    QCOMPARE(names->text().size(), 63);
+    QCOMPARE(QAccessible::queryAccessibleInterface(const_cast<QLabel*>(names))
+                 ->text(QAccessible::Name),
+             names->text());
+    const char* fields[] = {"A", "B", "C", "D"};
+    double from = names->x();
+    for (int i = 0; i < 4; ++i) {
+        const QString piece = QStringLiteral("%1:").arg(QChar('a' + i));
+        const QWidget* field = Control(form, fields[i]);
+        const Ink ink = InkOf(names, piece);
+        EXPECT_WITHIN(qPrintable(piece), ink, from, field->x());
+        QVERIFY2(ink.right >= field->x() - 6, qPrintable(Where("far from its field", ink, from,
+                                                               field->x())));
+        from = Right(field);
+    }
+    const QWidget* dc = Control(form, "DCdep");
+    const Ink simulate = InkOf(names, QStringLiteral("Simulate ->"));
+    EXPECT_WITHIN("Simulate ->", simulate, from, dc->x());
+    QVERIFY2(simulate.right >= (from + dc->x()) / 2,
+             qPrintable(Where("Simulate -> far from DC", simulate, from, dc->x())));
+
+    // The equations and constants whole, each clear of the next label and
+    // of the window's edge.
+    const QLabel* v = LabelOf(form, "Label2");
+    const QLabel* u = LabelOf(form, "Label4");
+    const QLabel* spike = LabelOf(form, "Label5");
+    const QLabel* window6 = LabelOf(form, "Label6");
+    const QLabel* step = LabelOf(form, "Label7");
+    EXPECT_WITHIN("Label2", InkOf(v, v->text()), v->x(), std::min(Right(v), double(window6->x())));
+    EXPECT_WITHIN("Label4", InkOf(u, u->text()), u->x(), double(spike->x()));
+    EXPECT_WITHIN("Label5", InkOf(spike, spike->text()), spike->x(), Right(spike));
+    EXPECT_WITHIN("Label6", InkOf(window6, window6->text()), window6->x(), double(form.width()));
+    EXPECT_WITHIN("Label7", InkOf(step, step->text()), step->x(), double(form.width()));
+    for (const char* name : {"Label1", "Label2", "Label3", "Label4", "Label5", "Label6", "Label7"}) {
+        const QLabel* label = LabelOf(form, name);
+        QVERIFY2(QFontMetricsF(label->font()).height() <= label->height(), name);
+    }
+
+    // The raised "2": in its own smaller face, its label right after the v
+    // and before the "+" that follows, and its baseline above the v's.
+    const QLabel* two = LabelOf(form, "Label3");
+    QCOMPARE(two->font().family(), QString::fromUtf8("ＭＳ Ｐゴシック"));
+    QCOMPARE(two->font().weight(), QFont::Normal);
+    QVERIFY(QFontInfo(two->font()).pixelSize() < QFontInfo(v->font()).pixelSize());
+    const Ink vEnd = InkOf(v, QStringLiteral("dv/dt = 0.04 v"));
+    const Ink plus = InkOf(v, QStringLiteral("+ 5"));
+    const Ink square{double(two->x()), Right(two)};
+    EXPECT_WITHIN("Label3", square, vEnd.right, plus.left);
+    QVERIFY2(two->x() - vEnd.right <= 2, qPrintable(Where("2 far from v", vEnd, 0, two->x())));
+    EXPECT_WITHIN("2", InkOf(two, QStringLiteral("2")), two->x(), Right(two));
+    QVERIFY(two->y() + QFontMetricsF(two->font()).ascent() <
+            v->y() + QFontMetricsF(v->font()).ascent());
+    QCOMPARE(form.childAt(two->geometry().center()), two);
+
+    // The start-up texts whole in their fields: shown from their start,
+    // their end is as far from it as the text is wide.
+    for (const char* name : fields) {
+        auto* field = qobject_cast<QLineEdit*>(Control(form, name));
+        field->home(false);
+        const double start = field->inputMethodQuery(Qt::ImCursorRectangle).toRectF().left();
+        field->end(false);
+        const double end = field->inputMethodQuery(Qt::ImCursorRectangle).toRectF().left();
+        const double width = QFontMetricsF(field->font()).horizontalAdvance(field->text());
+        QVERIFY2(end - start >= width - 1, qPrintable(QStringLiteral("%1: %2 of %3 shown")
+                                                          .arg(QLatin1String(name))
+                                                          .arg(end - start)
+                                                          .arg(width)));
+        QVERIFY(QFontMetricsF(field->font()).height() <= field->height() - 4);
+    }
+}
+
+QTEST_MAIN(TestLabels)
+#include "tst_labels.moc"

@@ -14,6 +14,7 @@
 #include "StimulusProtocol.h"
 #include "TracePanel.h"
 #include "Icon.h"
+#include "LabelColours.h"
 #include "LabelFit.h"
 #include "LocaleNumberFormat.h"
 
@@ -36,16 +37,12 @@ Control* Place(QWidget* parent, const char* name, const QString& text, const QRe
     return control;
 }
 
-QLabel* PlaceLabel(QWidget* parent, const char* name, const char* text, const QRect& at,
-                   const QColor& colour)
+QLabel* PlaceLabel(QWidget* parent, const char* name, const char* text, const QRect& at)
 {
     auto* label = Place<QLabel>(parent, name, QString::fromUtf8(text), at);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setTextFormat(Qt::PlainText);
     label->setAutoFillBackground(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
     return label;
 }
 
@@ -93,27 +90,21 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("Tessaroy (Quandrel, 2003)"));
     setWindowIcon(SpiketraceIcon());
     setFixedSize(546, 330);
-    QPalette face = palette();
-    face.setColor(QPalette::Window, face.color(QPalette::Button));
-    setPalette(face);
     setAutoFillBackground(true);
 
     // Children stack in the order they are made, the last on top: labels
     // lowest, then the controls from the bottom of the pile upwards.
-    const QColor blue(0, 0, 255);
     Label1 = PlaceLabel(this, "Label1",
                         "a:          b:          c:          d:              Simulate ->",
-                        Twips(120, 4120, 4335, 255), palette().color(QPalette::ButtonText));
+                        Twips(120, 4120, 4335, 255));
     Label2 = PlaceLabel(this, "Label2", "dv/dt = 0.04 v   + 5 v + 140 - u + I ",
-                        Twips(120, 4440, 6135, 255), blue);
-    Label3 = PlaceLabel(this, "Label3", "2", Twips(1240, 4395, 135, 255), blue);
-    Label4 = PlaceLabel(this, "Label4", "du/dt = a ( b v - u )", Twips(120, 4680, 2535, 255), blue);
+                        Twips(120, 4440, 6135, 255));
+    Label3 = PlaceLabel(this, "Label3", "2", Twips(1240, 4395, 135, 255));
+    Label4 = PlaceLabel(this, "Label4", "du/dt = a ( b v - u )", Twips(120, 4680, 2535, 255));
     Label5 = PlaceLabel(this, "Label5", "If v > 30 mV,   then v = c,  u = u + d ",
-                        Twips(2160, 4680, 3135, 255), blue);
-    Label6 = PlaceLabel(this, "Label6", "Window = 300 msec", Twips(6600, 4440, 2055, 255),
-                        QColor(128, 128, 128));
-    Label7 = PlaceLabel(this, "Label7", "Step = 0.1 msec", Twips(6600, 4680, 2055, 255),
-                        palette().color(QPalette::Disabled, QPalette::WindowText));
+                        Twips(2160, 4680, 3135, 255));
+    Label6 = PlaceLabel(this, "Label6", "Window = 300 msec", Twips(6600, 4440, 2055, 255));
+    Label7 = PlaceLabel(this, "Label7", "Step = 0.1 msec", Twips(6600, 4680, 2055, 255));
 
     DCdep = PlaceButton(this, "DCdep", "DC", Twips(4200, 4080, 735, 255));
     Pulses = PlaceButton(this, "Pulses", "Pulses", Twips(4920, 4080, 735, 255));
@@ -139,6 +130,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
                {A, B, C, D},
                DCdep};
     FitLabels(labels_, QApplication::font());
+    ColourLabels(labels_, QApplication::palette());
     qApp->installEventFilter(this);
 
     connect(DCdep, &QPushButton::clicked, this, &Form1::DCdep_Click);
@@ -150,13 +142,15 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
 
 Form1::~Form1() = default;
 
-// The window font is fitted to the platform's; when that changes while the
-// program runs, the labels are fitted anew. QGuiApplication tells only
-// itself, and the widgets without a font of their own.
+// The window's font and colours are fitted to the platform's; when these
+// change while the program runs, they are fitted anew. QGuiApplication
+// tells only itself, and the widgets without a font or palette of their own.
 bool Form1::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == qApp && event->type() == QEvent::ApplicationFontChange)
-        FitLabels(labels_, QApplication::font());
+    if (watched != qApp) return false;
+    if (event->type() == QEvent::ApplicationFontChange) FitLabels(labels_, QApplication::font());
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        ColourLabels(labels_, QApplication::palette());
     return false;
 }
 

@@ -4,6 +4,8 @@
 // the raised "2" right after the v, and the start-up texts whole in their
 // fields. Extents are measured with the toolkit's text layout, in the
 // window's logical pixels; CTest runs this test at 100 % and at 200 %.
+// And the labels' colours in light and dark schemes, and when the scheme
+// changes while the window is shown.
 
 #include <QAccessible>
 #include <QApplication>
@@ -13,6 +15,7 @@
 #include <QTextLayout>
 #include <QtTest>
 
+#include "Contrast.h"
 #include "Form1.h"
 
 namespace {
@@ -77,14 +80,27 @@ private slots:
     void cleanup();
     void fit_data();
     void fit();
+    void contrast_data();
+    void contrast();
+    void colours_data();
+    void colours();
 
 private:
     QFont font_;
+    QPalette palette_;
 };
 
-void TestLabels::initTestCase() { font_ = QApplication::font(); }
+void TestLabels::initTestCase()
+{
+    font_ = QApplication::font();
+    palette_ = QApplication::palette();
+}
 
-void TestLabels::cleanup() { QApplication::setFont(font_); }
+void TestLabels::cleanup()
+{
+    QApplication::setFont(font_);
+    QApplication::setPalette(palette_);
+}
 
 void TestLabels::fit_data()
 {
@@ -194,6 +210,93 @@ void TestLabels::fit()
                                                           .arg(width)));
         QVERIFY(QFontMetricsF(field->font()).height() <= field->height() - 4);
     }
+}
+
+void TestLabels::contrast_data()
+{
+    QTest::addColumn<QColor>("a");
+    QTest::addColumn<QColor>("b");
+    QTest::addColumn<double>("ratio");
+
+    QTest::newRow("black on white") << QColor(Qt::black) << QColor(Qt::white) << 21.0;
+    QTest::newRow("alike") << QColor(53, 53, 53) << QColor(53, 53, 53) << 1.0;
+    QTest::newRow("blue on white") << QColor(0, 0, 255) << QColor(Qt::white) << 8.592;
+    QTest::newRow("grey 119 on white") << QColor(119, 119, 119) << QColor(Qt::white) << 4.478;
+    QTest::newRow("blue on dark grey") << QColor(53, 53, 53) << QColor(0, 0, 255) << 1.428;
+}
+
+void TestLabels::contrast()
+{
+    QFETCH(QColor, a);
+    QFETCH(QColor, b);
+    QFETCH(double, ratio);
+    QVERIFY2(std::abs(Contrast(a, b) - ratio) < 0.002, qPrintable(QString::number(Contrast(a, b))));
+    QCOMPARE(Contrast(b, a), Contrast(a, b));
+}
+
+// A light scheme (the button face of Qt's own palette) and a dark one (the
+// face of a dark desktop theme), each at its start or after the other.
+void TestLabels::colours_data()
+{
+    QTest::addColumn<QPalette>("first");
+    QTest::addColumn<QPalette>("scheme");  // the scheme looked at
+
+    const QPalette light(QColor(239, 239, 239));
+    const QPalette dark(QColor(53, 53, 53));
+    QTest::newRow("light") << light << light;
+    QTest::newRow("dark") << dark << dark;
+    QTest::newRow("light, then dark") << light << dark;
+    QTest::newRow("dark, then light") << dark << light;
+}
+
+void TestLabels::colours()
+{
+    QFETCH(QPalette, first);
+    QFETCH(QPalette, scheme);
+
+    QApplication::setPalette(first);
+    Form1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QApplication::setPalette(scheme);
+
+    const QColor face = scheme.color(QPalette::Button);
+    const QColor text = scheme.color(QPalette::ButtonText);
+    QCOMPARE(form.palette().color(QPalette::Window), face);
+    const auto colour = [&](const char* name) {
+        return LabelOf(form, name)->palette().color(QPalette::WindowText);
+    };
+    for (const char* name : {"Label1", "Label2", "Label3", "Label4", "Label5", "Label6", "Label7"})
+        QCOMPARE(LabelOf(form, name)->palette().color(QPalette::Window), face);
+    QCOMPARE(colour("Label1"), text);
+
+    // The equations: blue (0, 0, 255) where it reads, else a blue that does.
+    const QColor blue(0, 0, 255);
+    const QColor equations = colour("Label2");
+    if (Contrast(blue, face) >= 4.5) {
+        QCOMPARE(equations, blue);
+    } else {
+        QVERIFY2(Contrast(equations, face) >= 4.5, qPrintable(equations.name()));
+        QVERIFY2(equations.blue() > equations.red() + 64 && equations.blue() > equations.green() + 64,
+                 qPrintable(equations.name()));
+    }
+    for (const char* name : {"Label3", "Label4", "Label5"}) QCOMPARE(colour(name), equations);
+
+    // The constants: fainter than the text, yet at 3:1; the grey of the
+    // layout stays where it reaches that.
+    for (const char* name : {"Label6", "Label7"}) {
+        const double ratio = Contrast(colour(name), face);
+        QVERIFY2(ratio >= 3 && ratio < Contrast(text, face) - 1,
+                 qPrintable(QStringLiteral("%1: %2 at %3:1").arg(name, colour(name).name()).arg(ratio)));
+    }
+    const QColor grey(128, 128, 128);
+    if (Contrast(grey, face) >= 3) QCOMPARE(colour("Label6"), grey);
+
+    // The fields and panels follow the scheme.
+    auto* field = form.findChild<QWidget*>(QStringLiteral("A"));
+    QCOMPARE(field->palette().color(QPalette::Base), scheme.color(QPalette::Base));
+    QCOMPARE(field->palette().color(QPalette::Text), scheme.color(QPalette::Text));
+    QCOMPARE(Control(form, "V_MAP")->palette().color(QPalette::Base), scheme.color(QPalette::Base));
 }
 
 QTEST_MAIN(TestLabels)

@@ -2,7 +2,8 @@
 // again inside a private virtual display (xvfb-run), starts the program,
 // clicks "DC" through the X test extension (xdotool), reads the traces back
 // from screenshots of the display and closes the window as a window manager
-// would. The display has no window manager, so the window's place is asked
+// would; then it starts the program again and closes it during a run that
+// fails. The display has no window manager, so the window's place is asked
 // of the X server and nothing depends on decorations or focus.
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -21,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -41,6 +43,8 @@ const QRect VMapOuter(8, 8, 529, 209);
 const QRect VMapArea(9, 9, 527, 207);
 const QRect IMapArea(9, 225, 527, 39);
 const QPoint DcButtonCentre(280 + 49 / 2, 272 + 17 / 2);
+const QPoint DFieldCentre(160 + 33 / 2, 272 + 18 / 2);
+const QRect DFieldInside(162, 274, 29, 14);
 
 // On the potential panel a threshold crossing at time x is a vertical
 // stroke from y = 20 (the 30 mV level, row 27) to y = 115 (the reset to
@@ -67,6 +71,15 @@ std::vector<int> FullStrokeColumns(const QImage& client)
     for (int column = 0; column < VMapArea.width(); ++column)
         if (IsFullStroke(client, column)) columns.push_back(column);
     return columns;
+}
+
+// Text is drawn smoothed: its ink is dark rather than black.
+int DarkPixels(const QImage& client, const QRect& area)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) count += qGray(client.pixel(x, y)) < 128;
+    return count;
 }
 
 int BlackPixels(const QImage& client, const QRect& area)
@@ -131,10 +144,14 @@ private slots:
     void dcCrossingStroke();
     void nothingElseReachesThreshold();
     void closingTheWindowEndsTheProgram();
+    void closingDuringAFailedRunEndsTheProgram();
     void cleanup();
     void cleanupTestCase();
 
 private:
+    void StartProgram();
+    void SendClose();
+    void SendClick(QPoint at);
     QString Xdotool(const QStringList& arguments, bool* ok = nullptr);
     bool ReadClientPlace();
     QImage GrabClient() const;
@@ -205,6 +222,12 @@ void TestEndToEnd::initTestCase()
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     program_.setProcessEnvironment(environment);
     program_.setProcessChannelMode(QProcess::MergedChannels);
+    StartProgram();
+}
+
+// Starts the program and waits until its window shows the panels' frame.
+void TestEndToEnd::StartProgram()
+{
     program_.start(QStringLiteral(SPIKETRACE_PROGRAM), {});
     QVERIFY2(program_.waitForStarted(TimeoutMs), qPrintable(program_.errorString()));
 
@@ -318,8 +341,8 @@ void TestEndToEnd::nothingElseReachesThreshold()
     }
 }
 
-// Closing asks the window to close, as a window manager's close box does.
-void TestEndToEnd::closingTheWindowEndsTheProgram()
+// Asks the window to close, as a window manager's close box does.
+void TestEndToEnd::SendClose()
 {
     xcb_connection_t* c = x_.get();
     xcb_client_message_event_t close{};
@@ -331,9 +354,66 @@ void TestEndToEnd::closingTheWindowEndsTheProgram()
     close.data.data32[1] = XCB_CURRENT_TIME;
     QVERIFY(close.type != XCB_ATOM_NONE && close.data.data32[0] != XCB_ATOM_NONE);
     xcb_send_event(c, 0, window_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&close));
-    xcb_flush(c);
+}
 
+// A press and release of the first button at a point of the client area,
+// sent to the window like the close request, so that both reach the
+// program together and in this order.
+void TestEndToEnd::SendClick(QPoint at)
+{
+    xcb_connection_t* c = x_.get();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    for (const auto& [type, state] : {std::pair{XCB_BUTTON_PRESS, 0}, {XCB_BUTTON_RELEASE,
+                                                                        XCB_BUTTON_MASK_1}}) {
+        xcb_button_press_event_t button{};
+        button.response_type = uint8_t(type);
+        button.detail = 1;
+        button.root = root;
+        button.event = window_;
+        button.root_x = int16_t(client_.x() + at.x());
+        button.root_y = int16_t(client_.y() + at.y());
+        button.event_x = int16_t(at.x());
+        button.event_y = int16_t(at.y());
+        button.state = uint16_t(state);
+        button.same_screen = 1;
+        xcb_send_event(c, 0, window_, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&button));
+    }
+}
+
+void TestEndToEnd::closingTheWindowEndsTheProgram()
+{
+    SendClose();
+    xcb_flush(x_.get());
     QVERIFY2(program_.waitForFinished(TimeoutMs), "the program did not end after the close");
+    QCOMPARE(program_.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program_.exitCode(), 0);
+}
+
+// A close request that comes during a run that fails ends the program once
+// the run is over, without the message: d holds a word, so the DC run
+// fails at its first crossing, after the close request has arrived.
+void TestEndToEnd::closingDuringAFailedRunEndsTheProgram()
+{
+    StartProgram();
+    if (QTest::currentTestFailed()) return;
+    const QPoint d = DFieldCentre + client_.topLeft();
+    const int inkBefore = DarkPixels(GrabClient(), DFieldInside);
+    bool typed = false;
+    Xdotool({QStringLiteral("mousemove"), QString::number(d.x()), QString::number(d.y()),
+             QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("key"),
+             QStringLiteral("ctrl+a"), QStringLiteral("type"), QStringLiteral("word")},
+            &typed);
+    QVERIFY2(typed, "xdotool could not type");
+    // "word" has more ink than "8" and a cursor.
+    QVERIFY2(WaitFor([&] { return DarkPixels(GrabClient(), DFieldInside) > inkBefore + 20; }),
+             "the word did not appear in d");
+
+    SendClick(DcButtonCentre);
+    SendClose();
+    xcb_flush(x_.get());
+    QVERIFY2(program_.waitForFinished(TimeoutMs),
+             "the program did not end after the close during the failed run");
     QCOMPARE(program_.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program_.exitCode(), 0);
 }

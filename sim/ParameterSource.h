@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 // The four model parameters, named after the fields that hold them.
@@ -15,4 +16,10 @@ class ParameterSource {
 public:
     virtual ~ParameterSource() = default;
     virtual std::string_view Text(Parameter parameter) const = 0;
+
+    // Who the text last handed out for the parameter is, so that a run can
+    // tell a text it has read before without comparing it, however long it
+    // is: two texts of one parameter with the same identity other than 0
+    // are the same text. 0 says nothing, and the run compares the text.
+    virtual std::uint64_t TextIdentity(Parameter) const { return 0; }
 };

@@ -1,7 +1,9 @@
 #include "Simulation.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <string>
 
 #include "RunError.h"
 #include "TextToNumber.h"
@@ -24,7 +26,9 @@ private:
 // Reads the parameters at the moments the run needs them. A run reads a and
 // b at every step, 6000 times, texts that do not change while it runs; the
 // number of a text depends on nothing else, so each field remembers its
-// last text and number and converts only a text it has not just read.
+// last text and number and converts only a text it has not just read. Where
+// the source tells who a text is, that is all a read compares: a run then
+// costs one conversion per field, however long its text.
 class ParameterReader {
 public:
     explicit ParameterReader(const RunContext& run) : run_(run) {}
@@ -32,16 +36,22 @@ public:
     double operator()(Parameter field)
     {
         const std::string_view text = run_.parameters.Text(field);
-        // A text that was converted is never empty: the empty text is no
-        // number, so an empty remembered text means none was remembered.
+        const std::uint64_t identity = run_.parameters.TextIdentity(field);
         const Last& last = last_[static_cast<int>(field)];
-        if (!last.text.empty() && last.text == text) [[likely]]
+        if (identity != 0) {
+            if (identity == last.identity) [[likely]]
+                return last.number;
+        } else if (!last.text.empty() && last.text == text) [[likely]] {
+            // A text that was converted is never empty: the empty text is no
+            // number, so an empty remembered text means none was remembered.
             return last.number;
-        return Convert(field, text);
+        }
+        return Convert(field, text, identity);
     }
 
 private:
-    [[gnu::noinline]] double Convert(Parameter field, std::string_view text)
+    [[gnu::noinline]] double Convert(Parameter field, std::string_view text,
+                                     std::uint64_t identity)
     {
         const Converted number = TextToNumber(text, run_.numberFormat);
         switch (number.status) {
@@ -54,12 +64,18 @@ private:
             throw ParameterError(ParameterError::Kind::Ambiguous, field, std::string(text));
         }
         Last& last = last_[static_cast<int>(field)];
-        last.text.assign(text);
+        last.identity = identity;
+        // A text with an identity is never compared: no copy of it is kept.
+        if (identity != 0)
+            last.text.clear();
+        else
+            last.text.assign(text);
         last.number = number.value;
         return number.value;
     }
 
     struct Last {
+        std::uint64_t identity = 0;
         std::string text;
         double number = 0;
     };

@@ -200,8 +200,14 @@ std::string_view Form1::Text(Parameter parameter) const
     if (!same) {
         last = text;
         utf8_[field] = text.toStdString();
+        identities_[field] = ++lastIdentity_;
     }
     return utf8_[field];
+}
+
+std::uint64_t Form1::TextIdentity(Parameter parameter) const
+{
+    return identities_[static_cast<int>(parameter)];
 }
 
 // The run is synchronous: events that arrive meanwhile wait until it ends.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <cstdint>
 #include <string>
 
 #include "FormLabels.h"
@@ -36,6 +37,7 @@ protected:
 
 private:
     std::string_view Text(Parameter parameter) const override;
+    std::uint64_t TextIdentity(Parameter parameter) const override;
     void Simulate();
     void Report(const RunError& error);
 
@@ -45,6 +47,9 @@ private:
     // field holds another one.
     mutable QString texts_[4];
     mutable std::string utf8_[4];
+    // Counts the texts handed out: each new one gets the next number.
+    mutable std::uint64_t identities_[4]{};
+    mutable std::uint64_t lastIdentity_ = 0;
 
     FormLabels labels_;
     QLabel* Label1;

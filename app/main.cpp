@@ -1,12 +1,22 @@
 #include <QApplication>
+#include <csignal>
 
+#include "DisplayCheck.h"
 #include "Form1.h"
 #include "Icon.h"
 #include "PlatformDefaults.h"
+#include "QtMessages.h"
 
 int main(int argc, char* argv[])
 {
+    // A display server that goes away must not end the program by SIGPIPE
+    // on the next write: the write fails instead, and Qt's platform ends the
+    // program when it finds its connection broken.
+    std::signal(SIGPIPE, SIG_IGN);
     SetPlatformDefaults();
+    InstallMessageHandler();
+    if (!CheckDisplay()) return 1;
+
     QApplication app(argc, argv);
     QApplication::setWindowIcon(SpiketraceIcon());
     // Links the window to its desktop entry, where the desktop asks (Wayland).

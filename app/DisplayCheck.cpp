@@ -1,0 +1,51 @@
+#include "DisplayCheck.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#ifdef SPIKETRACE_XCB
+#include <xcb/xcb.h>
+#endif
+#ifdef SPIKETRACE_WAYLAND
+#include <wayland-client.h>
+#endif
+
+namespace {
+
+// Connects and disconnects at once, the way Qt's platform plugin connects:
+// through the client library, with the environment it reads itself. Where
+// the program is built without a library, that kind of display is taken
+// to answer, and Qt has the last word.
+bool Answers(std::string_view kind)
+{
+    if (kind == "xcb") {
+#ifdef SPIKETRACE_XCB
+        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+        const bool connected = !xcb_connection_has_error(c);
+        xcb_disconnect(c);
+        return connected;
+#endif
+    } else {
+#ifdef SPIKETRACE_WAYLAND
+        wl_display* display = wl_display_connect(nullptr);
+        if (display) wl_display_disconnect(display);
+        return display != nullptr;
+#endif
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CheckDisplay()
+{
+    if (DisplayReachable(std::getenv, Answers)) return true;
+    ReportNoDisplay();
+    return false;
+}
+
+void ReportNoDisplay()
+{
+    std::fprintf(stderr, "%s\n", NoDisplayLine(std::getenv).c_str());
+    std::fflush(stderr);
+}

@@ -6,6 +6,7 @@
 #include "Icon.h"
 #include "PlatformDefaults.h"
 #include "QtMessages.h"
+#include "WindowGone.h"
 
 int main(int argc, char* argv[])
 {
@@ -22,6 +23,8 @@ int main(int argc, char* argv[])
     // Links the window to its desktop entry, where the desktop asks (Wayland).
     QGuiApplication::setDesktopFileName(QStringLiteral("spiketrace"));
     Form1 window;
+    WindowGone gone(window);
+    app.installNativeEventFilter(&gone);
     window.show();
     return app.exec();
 }

@@ -2,6 +2,7 @@
 #include <csignal>
 
 #include "DisplayCheck.h"
+#include "FixedBorder.h"
 #include "Form1.h"
 #include "Icon.h"
 #include "PlatformDefaults.h"
@@ -25,6 +26,7 @@ int main(int argc, char* argv[])
     Form1 window;
     WindowGone gone(window);
     app.installNativeEventFilter(&gone);
+    TellFixedBorder(window);
     window.show();
     return app.exec();
 }

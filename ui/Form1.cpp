@@ -90,6 +90,11 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("Tessaroy (Quandrel, 2003)"));
     setWindowIcon(SpiketraceIcon());
     setFixedSize(546, 330);
+    // A fixed border: the window offers no maximise button, and with the
+    // fixed size the window manager is told it cannot be resized.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
     setAutoFillBackground(true);
 
     // Children stack in the order they are made, the last on top: labels

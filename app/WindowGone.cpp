@@ -1,11 +1,16 @@
 #include "WindowGone.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <QWidget>
 
 #ifdef SPIKETRACE_XCB
 #include <xcb/xcb.h>
 #endif
+
+namespace {
+constexpr int LostDisplayGraceMs = 500;
+}
 
 bool WindowGone::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {
@@ -16,7 +21,12 @@ bool WindowGone::nativeEventFilter(const QByteArray& eventType, void* message, q
     const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
     // internalWinId(): the window as Qt has it, without making a new one.
     const WId window = window_.internalWinId();
-    if (window != 0 && destroyed->window == xcb_window_t(window)) QCoreApplication::exit(0);
+    // A window manager that goes down with the display server (Weston with
+    // its XWayland) destroys the window just before the connection breaks:
+    // the program waits a moment, so that a lost display is reported as
+    // such; Qt ends the program itself when it finds the connection broken.
+    if (window != 0 && destroyed->window == xcb_window_t(window))
+        QTimer::singleShot(LostDisplayGraceMs, qApp, [] { QCoreApplication::exit(0); });
 #else
     Q_UNUSED(eventType);
     Q_UNUSED(message);

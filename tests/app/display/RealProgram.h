@@ -112,25 +112,15 @@ public:
     QString RuntimeDir() const { return runtime_.path(); }
 
     // Its mapped top-level window on the X server `c` talks to, by its
-    // _NET_WM_PID; 0 when none appeared in time.
+    // _NET_WM_PID, whether a window manager has put it into a frame or not;
+    // 0 when none appeared in time.
     xcb_window_t Window(xcb_connection_t* c)
     {
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-        const xcb_atom_t pid = Atom(c, "_NET_WM_PID");
         const QDeadlineTimer deadline(TimeoutMs);
         while (!deadline.hasExpired() && process_.state() != QProcess::NotRunning) {
-            std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
-                xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr), &std::free);
-            const xcb_window_t* children = tree ? xcb_query_tree_children(tree.get()) : nullptr;
-            for (int i = 0; tree && i < xcb_query_tree_children_length(tree.get()); ++i) {
-                if (Property(c, children[i], pid) != QList<std::uint32_t>{std::uint32_t(process_.processId())})
-                    continue;
-                std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> a(
-                    xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]),
-                                                    nullptr),
-                    &std::free);
-                if (a && a->map_state == XCB_MAP_STATE_VIEWABLE) return children[i];
-            }
+            if (const xcb_window_t window = Find(c, root, Atom(c, "_NET_WM_PID"), 2))
+                return window;
             QTest::qWait(20);
         }
         return 0;
@@ -159,6 +149,26 @@ public:
     QString Errors() { return QString::fromLocal8Bit(process_.readAllStandardError()); }
 
 private:
+    xcb_window_t Find(xcb_connection_t* c, xcb_window_t parent, xcb_atom_t pid, int depth)
+    {
+        std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+            xcb_query_tree_reply(c, xcb_query_tree(c, parent), nullptr), &std::free);
+        if (!tree) return 0;
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+            const xcb_window_t child = children[i];
+            std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> a(
+                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, child), nullptr),
+                &std::free);
+            if (!a || a->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+            if (Property(c, child, pid) == QList<std::uint32_t>{std::uint32_t(process_.processId())})
+                return child;
+            if (depth > 1)
+                if (const xcb_window_t found = Find(c, child, pid, depth - 1)) return found;
+        }
+        return 0;
+    }
+
     QTemporaryDir runtime_;
     QProcessEnvironment environment_;
     QProcess process_;

@@ -1,14 +1,71 @@
 // The real program loses its display: the X server ends, or the server
 // closes the program's connection (as xkill does), while the program is
-// idle or going from run to run. It ends with exit code 1 and one line that
+// idle or going from run to run; or a Wayland compositor ends, under the
+// program on Wayland or on the compositor's XWayland. It ends with exit code 1 and one line that
 // says the display connection was lost, never by a signal such as SIGPIPE
 // from a write into the dead connection.
 
 #include <QtTest>
 
+#include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include "RealProgram.h"
+
+namespace {
+
+// A headless Weston of the test's own, in a runtime folder of its own, with
+// XWayland where asked for.
+class Compositor {
+public:
+    explicit Compositor(bool xwayland)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+        process_.setProcessEnvironment(environment);
+        QStringList arguments = {QStringLiteral("--backend=headless-backend.so"),
+                                 QStringLiteral("--use-pixman"), QStringLiteral("--idle-time=0"),
+                                 QStringLiteral("--socket=") + Socket(),
+                                 QStringLiteral("--log=") + Log()};
+        if (xwayland) arguments << QStringLiteral("--xwayland");
+        process_.start(QStringLiteral("weston"), arguments);
+        const QDeadlineTimer deadline(real::TimeoutMs);
+        while (!deadline.hasExpired() && process_.state() != QProcess::NotRunning) {
+            if (QFile::exists(runtime_.filePath(Socket())) && (!xwayland || !XDisplay().isEmpty()))
+                return;
+            QTest::qWait(20);
+        }
+    }
+    ~Compositor() { Kill(); }
+
+    QString RuntimeDir() const { return runtime_.path(); }
+    static QString Socket() { return QStringLiteral("spiketrace-test"); }
+    bool Running() const { return QFile::exists(runtime_.filePath(Socket())); }
+    // The display of its XWayland, as its log names it.
+    QString XDisplay() const
+    {
+        QFile log(Log());
+        if (!log.open(QIODevice::ReadOnly)) return {};
+        const auto match = QRegularExpression(QStringLiteral("xserver listening on display (:\\d+)"))
+                               .match(QString::fromUtf8(log.readAll()));
+        return match.hasMatch() ? match.captured(1) : QString();
+    }
+    void Kill()
+    {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.terminate();
+        if (!process_.waitForFinished(real::TimeoutMs)) process_.kill(), process_.waitForFinished();
+    }
+
+private:
+    QString Log() const { return runtime_.filePath(QStringLiteral("weston.log")); }
+
+    QTemporaryDir runtime_;
+    QProcess process_;
+};
+
+}  // namespace
 
 class TestDisplayLost : public QObject {
     Q_OBJECT
@@ -18,6 +75,8 @@ private slots:
     void xServerEnds();
     void connectionClosed_data();
     void connectionClosed();
+    void compositorEnds_data();
+    void compositorEnds();
 
 private:
     void CheckEnd(real::Program& program);
@@ -91,6 +150,37 @@ void TestDisplayLost::connectionClosed()
     // As xkill does: the server closes the connection that made the window.
     xcb_kill_client(x.get(), window);
     xcb_flush(x.get());
+    CheckEnd(program);
+}
+
+void TestDisplayLost::compositorEnds_data()
+{
+    QTest::addColumn<QString>("platform");
+    QTest::newRow("Wayland") << "wayland";
+    QTest::newRow("XWayland") << "xcb";
+}
+
+void TestDisplayLost::compositorEnds()
+{
+    QFETCH(QString, platform);
+    const bool x11 = platform == QLatin1String("xcb");
+    Compositor weston(x11);
+    QVERIFY2(weston.Running(), "cannot start Weston (installed by tools/setup)");
+    real::Program program({{QStringLiteral("QT_QPA_PLATFORM"), platform},
+                           {QStringLiteral("XDG_RUNTIME_DIR"), weston.RuntimeDir()},
+                           {QStringLiteral("WAYLAND_DISPLAY"), Compositor::Socket()},
+                           {QStringLiteral("DISPLAY"), x11 ? weston.XDisplay() : QString()}});
+    if (x11) {
+        real::Connection x(xcb_connect(qPrintable(weston.XDisplay()), nullptr));
+        QVERIFY(!xcb_connection_has_error(x.get()));
+        QVERIFY2(program.Window(x.get()), qPrintable(program.Errors()));
+    } else {
+        // Nothing outside the compositor sees a Wayland window: the program
+        // gets the time it takes to show one.
+        QTest::qWait(1500);
+        QVERIFY2(program.Process().state() == QProcess::Running, qPrintable(program.Errors()));
+    }
+    weston.Kill();
     CheckEnd(program);
 }
 

@@ -2,7 +2,9 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 #include "DisplayCheck.h"
 
@@ -21,10 +23,18 @@ bool ConnectionLost(const QString& message)
 void Handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (type == QtWarningMsg && ConnectionLost(message)) {
+        // Qt calls exit(1) right after this warning. Its Wayland platform can
+        // find the broken connection on two threads at once, and two exit()
+        // at once are undefined: the first thread here ends the program
+        // itself, any other waits on the lock until it has.
+        static std::mutex once;
+        once.lock();
         qtHandler(type, context,
                   QStringLiteral("spiketrace: the display connection was lost (%1)")
                       .arg(message.simplified()));
-        return;
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(1);
     }
     if (type == QtFatalMsg && message.contains(QLatin1String("Qt platform plugin"))) {
         QString text = message;

@@ -12,8 +12,8 @@
 int main(int argc, char* argv[])
 {
     // A display server that goes away must not end the program by SIGPIPE
-    // on the next write: the write fails instead, and Qt's platform ends the
-    // program when it finds its connection broken.
+    // on the next write: the write fails instead, Qt's platform finds its
+    // connection broken and says so, and the program ends (QtMessages.h).
     std::signal(SIGPIPE, SIG_IGN);
     SetPlatformDefaults();
     InstallMessageHandler();

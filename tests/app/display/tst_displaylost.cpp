@@ -116,15 +116,19 @@ void TestDisplayLost::xServerEnds()
         real::Program program({{QStringLiteral("DISPLAY"), server.Display()}});
         const xcb_window_t window = program.Window(x.get());
         QVERIFY2(window, qPrintable(program.Errors()));
+        const int delay = running ? QRandomGenerator::global()->bounded(200) : 0;
         if (running) {
             QVERIFY(program.StartRuns(server.Display(), window));
-            QTest::qWait(QRandomGenerator::global()->bounded(200));
+            QTest::qWait(delay);
         }
         x.reset();
         server.Kill();
         CheckEnd(program);
-        if (QTest::currentTestFailed()) qWarning("try %d of %d failed", i, tries);
-        if (QTest::currentTestFailed()) return;
+        if (QTest::currentTestFailed()) {
+            qWarning("try %d of %d failed, the server ended %d ms after the clicks", i, tries,
+                     delay);
+            return;
+        }
     }
 }
 

@@ -12,18 +12,28 @@
 
 namespace {
 
-// Connects and disconnects at once, the way Qt's platform plugin connects:
-// through the client library, with the environment it reads itself. Where
-// the program is built without a library, that kind of display is taken
-// to answer, and Qt has the last word.
+#ifdef SPIKETRACE_XCB
+// The X connection of the check, kept until Qt has its own: an X server
+// whose last client goes resets and refuses connections for a moment,
+// which would refuse Qt's.
+xcb_connection_t* checked = nullptr;
+#endif
+
+// Connects the way Qt's platform plugin connects: through the client
+// library, with the environment it reads itself. Where the program is
+// built without a library, that kind of display is taken to answer, and
+// Qt has the last word.
 bool Answers(std::string_view kind)
 {
     if (kind == "xcb") {
 #ifdef SPIKETRACE_XCB
         xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-        const bool connected = !xcb_connection_has_error(c);
-        xcb_disconnect(c);
-        return connected;
+        if (xcb_connection_has_error(c)) {
+            xcb_disconnect(c);
+            return false;
+        }
+        checked = c;
+        return true;
 #endif
     } else {
 #ifdef SPIKETRACE_WAYLAND
@@ -42,6 +52,14 @@ bool CheckDisplay()
     if (DisplayReachable(std::getenv, Answers)) return true;
     ReportNoDisplay();
     return false;
+}
+
+void EndDisplayCheck()
+{
+#ifdef SPIKETRACE_XCB
+    if (checked) xcb_disconnect(checked);
+    checked = nullptr;
+#endif
 }
 
 void ReportNoDisplay()

@@ -85,7 +85,10 @@ std::string NoDisplayLine(Lookup variable)
 
 // The program's check, on this process's environment and real servers:
 // true when a display answers; otherwise it has said so on standard error.
+// An X server that answered keeps the check's connection until
+// EndDisplayCheck(), to be called once Qt has connected.
 bool CheckDisplay();
+void EndDisplayCheck();
 
 // Says on standard error that no display could be reached, as above.
 void ReportNoDisplay();

@@ -20,6 +20,7 @@ int main(int argc, char* argv[])
     if (!CheckDisplay()) return 1;
 
     QApplication app(argc, argv);
+    EndDisplayCheck();
     QApplication::setWindowIcon(SpiketraceIcon());
     // Links the window to its desktop entry, where the desktop asks (Wayland).
     QGuiApplication::setDesktopFileName(QStringLiteral("spiketrace"));

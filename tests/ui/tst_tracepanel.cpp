@@ -262,21 +262,31 @@ void TestTracePanel::clearLeavesTheOtherPanel()
 }
 
 // A paint shows the frame in the scheme's frame colour, the drawing area in
-// its window-background colour taken at paint time, and the traces black.
+// its window-background colour, and the traces drawn black in the scheme's
+// trace colour, all taken as the scheme is at paint time.
 void TestTracePanel::paint_data()
 {
     QTest::addColumn<QColor>("base");
+    QTest::addColumn<QColor>("text");
     QTest::addColumn<QColor>("frame");
+    QTest::addColumn<QColor>("trace");
 
     // A frame colour that is not black tells the traces from the frame.
-    QTest::newRow("light scheme") << QColor(Qt::white) << QColor(Qt::red);
-    QTest::newRow("dark scheme") << QColor(0x20, 0x20, 0x24) << QColor(0xDD, 0xDD, 0xDD);
+    QTest::newRow("light scheme") << QColor(Qt::white) << QColor(0x30, 0x30, 0x30)
+                                  << QColor(Qt::red) << QColor(Qt::black);
+    QTest::newRow("dark scheme") << QColor(0x20, 0x20, 0x24) << QColor(0xDD, 0xDD, 0xDD)
+                                 << QColor(0xDD, 0xDD, 0xDD) << QColor(0xDD, 0xDD, 0xDD);
+    QTest::newRow("dark scheme, text too dim")
+        << QColor(0x20, 0x20, 0x24) << QColor(0x70, 0x70, 0x70) << QColor(0xDD, 0xDD, 0xDD)
+        << QColor(Qt::white);
 }
 
 void TestTracePanel::paint()
 {
     QFETCH(QColor, base);
+    QFETCH(QColor, text);
     QFETCH(QColor, frame);
+    QFETCH(QColor, trace);
 
     const auto p = Make(Panel::V);
     // Lines from beyond every edge: none reaches the frame.
@@ -290,6 +300,7 @@ void TestTracePanel::paint()
     // The scheme changes after the drawing: a paint takes it as it is now.
     QPalette scheme = p->palette();
     scheme.setColor(QPalette::Base, base);
+    scheme.setColor(QPalette::Text, text);
     scheme.setColor(QPalette::WindowText, frame);
     p->setPalette(scheme);
 
@@ -300,7 +311,7 @@ void TestTracePanel::paint()
         for (int x = 0; x < shown.width(); ++x) {
             const bool onFrame = x == 0 || y == 0 || x == 528 || y == 208;
             const QColor expected = onFrame                         ? frame
-                                    : Drawn(drawing, x - 1, y - 1) ? QColor(Qt::black)
+                                    : Drawn(drawing, x - 1, y - 1) ? trace
                                                                     : base;
             QVERIFY2(shown.pixelColor(x, y) == expected,
                      qPrintable(QStringLiteral("pixel (%1,%2) is %3, not %4")

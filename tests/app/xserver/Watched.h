@@ -14,15 +14,8 @@
 #include "ParameterSource.h"
 #include "TracePanel.h"
 
-// The panel's drawing area in its window, in device pixels.
-inline QRect DeviceArea(const TracePanel& panel)
-{
-    const int ratio = int(panel.devicePixelRatioF());
-    return QRect(panel.mapTo(panel.window(), panel.DrawingArea().topLeft()) * ratio,
-                 panel.Drawing().size());
-}
-
-// What the panel must show: its drawing over its background.
+// What the panel must show: its drawing over its background, black in the
+// scheme's trace colour.
 inline QImage Shown(const TracePanel& panel)
 {
     QImage shown(panel.Drawing().size(), QImage::Format_RGB32);
@@ -30,7 +23,10 @@ inline QImage Shown(const TracePanel& panel)
     const QImage& drawing = panel.Drawing();
     for (int y = 0; y < drawing.height(); ++y)
         for (int x = 0; x < drawing.width(); ++x)
-            if (qAlpha(drawing.pixel(x, y)) == 255) shown.setPixel(x, y, drawing.pixel(x, y));
+            if (qAlpha(drawing.pixel(x, y)) == 255)
+                shown.setPixel(x, y, (drawing.pixel(x, y) & 0xFFFFFF) == 0
+                                         ? panel.TraceColour().rgb()
+                                         : drawing.pixel(x, y));
     return shown;
 }
 

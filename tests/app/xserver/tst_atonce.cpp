@@ -62,7 +62,7 @@ Watched::Screen OnServer(xcb_connection_t* c)
 {
     return [c](const TracePanel& panel, const QImage& expected) {
         const auto window = xcb_window_t(panel.window()->winId());
-        const QRect area = DeviceArea(panel);
+        const QRect area = panel.DeviceArea();
         QImage held;
         QElapsedTimer waited;
         waited.start();
@@ -172,7 +172,7 @@ void TestAtOnce::tracesSurviveBeingCovered()
     free(xcb_get_input_focus_reply(reader_, xcb_get_input_focus(reader_), nullptr));
 
     for (TracePanel* panel : {vMap, iMap}) {
-        const QRect area = DeviceArea(*panel);
+        const QRect area = panel->DeviceArea();
         const QImage expected = Shown(*panel);
         QVERIFY(expected != QImage(expected.size(), QImage::Format_RGB32));
         QTRY_COMPARE_WITH_TIMEOUT(

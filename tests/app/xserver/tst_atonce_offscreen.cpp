@@ -22,7 +22,7 @@ namespace {
 QString OnScreen(const TracePanel& panel, const QImage& expected)
 {
     const QWidget* window = panel.window();
-    const QRect area = DeviceArea(panel);
+    const QRect area = panel.DeviceArea();
     const QImage held = window->screen()
                             ->grabWindow(window->winId(), area.x(), area.y(), area.width(),
                                          area.height())

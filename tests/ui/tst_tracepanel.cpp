@@ -2,6 +2,8 @@
 // drawing area, what Clear resets, and what a paint shows.
 
 #include <QPalette>
+#include <QScreen>
+#include <QWindow>
 #include <QtTest>
 #include <functional>
 #include <limits>
@@ -43,6 +45,51 @@ void CompareDrawing(const QImage& drawing, const QList<QPoint>& expected)
                                                .arg(Describe(drawn), Describe(expected))));
 }
 
+// The drawing area as the screen holds it; on the offscreen platform that
+// is the window's flushed QBackingStore.
+QImage OnScreen(const TracePanel& panel)
+{
+    const QWidget* window = panel.window();
+    const QRect area = panel.DeviceArea();
+    return window->screen()
+        ->grabWindow(window->winId(), area.x(), area.y(), area.width(), area.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// The pixels of `shown` inside `box` that differ from `expected`.
+int Differing(const QImage& shown, const QImage& expected, const QRect& box)
+{
+    int differing = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            differing += (shown.pixel(x, y) & 0xFFFFFF) != (expected.pixel(x, y) & 0xFFFFFF);
+    return differing;
+}
+
+QPalette Scheme(const QPalette& from, QColor base, QColor text)
+{
+    QPalette scheme = from;
+    scheme.setColor(QPalette::Base, base);
+    scheme.setColor(QPalette::Text, text);
+    return scheme;
+}
+
+// A window whose own background differs from the panel's.
+struct ShownPanel {
+    ShownPanel()
+    {
+        QPalette scheme = window.palette();
+        scheme.setColor(QPalette::Window, QColor(0x40, 0x80, 0x40));
+        window.setPalette(scheme);
+        window.setAutoFillBackground(true);
+        window.resize(545, 300);
+        window.show();
+    }
+    QWidget window;
+    std::unique_ptr<TracePanel> panel = Make(Panel::V, &window);
+};
+
 }  // namespace
 
 class TestTracePanel : public QObject {
@@ -61,6 +108,9 @@ private slots:
     void paint_data();
     void paint();
     void panelLargerThanItsWindow();
+    void operationAfterShowingAgain();
+    void schemeChange_data();
+    void schemeChange();
 };
 
 void TestTracePanel::geometry()
@@ -346,6 +396,82 @@ void TestTracePanel::panelLargerThanItsWindow()
     QVERIFY(Drawn(p->Drawing(), 0, 157));
     QVERIFY(Drawn(p->Drawing(), 526, 0));
     QVERIFY(Drawn(p->Drawing(), 509, 205));
+}
+
+// While the panel is hidden its window paints its own background over it;
+// the first operation after it is shown again, before the event loop runs,
+// paints its whole rectangle, not only the pixels it lit.
+void TestTracePanel::operationAfterShowingAgain()
+{
+    ShownPanel shown;
+    QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
+    TracePanel& p = *shown.panel;
+    // As a run starts: from here on the store holds what the panel shows.
+    p.Clear();
+    p.SetPoint(10, 10, Black);
+    p.LineTo(100, 60, Black);
+    QTest::qWait(20);
+    p.hide();
+    QTest::qWait(20);
+    p.show();
+    p.SetPoint(120, 20, Black);
+    p.LineTo(200, 100, Black);
+    const QRect box(QPoint(*p.DevicePixel({120, 20})), QPoint(*p.DevicePixel({200, 100})));
+    QCOMPARE(Differing(OnScreen(p), p.Shown(), box), 0);
+}
+
+// A change of scheme while the panel shows traces: the traces already drawn
+// take the new trace colour and the background follows, the next operation
+// shows both at once in its rectangle, and the whole area once the event
+// loop has run. Then back again.
+void TestTracePanel::schemeChange_data()
+{
+    QTest::addColumn<QColor>("base");
+    QTest::addColumn<QColor>("text");
+    QTest::addColumn<QColor>("trace");
+
+    QTest::newRow("light to dark") << QColor(0x24, 0x24, 0x24) << QColor(0xEE, 0xEE, 0xEC)
+                                   << QColor(0xEE, 0xEE, 0xEC);
+    QTest::newRow("light to light grey") << QColor(0xE0, 0xE0, 0xE0) << QColor(Qt::black)
+                                         << QColor(Qt::black);
+}
+
+void TestTracePanel::schemeChange()
+{
+    QFETCH(QColor, base);
+    QFETCH(QColor, text);
+    QFETCH(QColor, trace);
+
+    ShownPanel shown;
+    QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
+    TracePanel& p = *shown.panel;
+    const QPalette light = Scheme(p.palette(), Qt::white, Qt::black);
+    p.setPalette(light);
+    p.Clear();
+    p.SetPoint(0, 115, Black);
+    p.LineTo(50, 100, Black);
+    p.LineTo(100, 20, Red);
+    QTest::qWait(20);
+
+    for (const bool back : {false, true}) {
+        p.setPalette(back ? light : Scheme(light, base, text));
+        const QColor nowTrace = back ? QColor(Qt::black) : trace;
+        const QColor nowBase = back ? QColor(Qt::white) : base;
+        QCOMPARE(p.TraceColour(), nowTrace);
+        p.SetPoint(120, 20, Black);
+        p.LineTo(200, 100, Black);
+        const QRect box(QPoint(*p.DevicePixel({120, 20})), QPoint(*p.DevicePixel({200, 100})));
+        QCOMPARE(Differing(OnScreen(p), p.Shown(), box), 0);
+        QTest::qWait(20);
+        const QImage screen = OnScreen(p);
+        QCOMPARE(Differing(screen, p.Shown(), screen.rect()), 0);
+        // What the shown image holds, from the drawing.
+        for (const QPoint& pixel : DrawnPixels(p.Drawing())) {
+            const QRgb drawn = p.Drawing().pixel(pixel) & 0xFFFFFF;
+            QCOMPARE(QColor(screen.pixel(pixel)), drawn == 0 ? nowTrace : QColor(drawn));
+        }
+        QCOMPARE(QColor(screen.pixel(300, 150)), nowBase);
+    }
 }
 
 QTEST_MAIN(TestTracePanel)

@@ -24,14 +24,16 @@ namespace {
 
 // How a true-colour or direct-colour visual holds a colour: each channel
 // at its mask, scaled to the mask's width as QImage converts 8-bit
-// channels (cut to fewer bits, repeated to more), the bits outside the
-// masks set, so that a 32-bit window is opaque.
+// channels (cut to fewer bits, repeated to more). Where a pixel takes a
+// 32-bit word, the bits outside the masks are set, as in the opaque
+// images Qt puts into the window (RGB32, RGB30), so that Qt's pixels and
+// the panel's are the same words.
 class PixelFormat {
 public:
     PixelFormat() = default;
     PixelFormat(std::uint32_t red, std::uint32_t green, std::uint32_t blue, int depth)
         : red_(red), green_(green), blue_(blue),
-          rest_((depth >= 32 ? ~0u : (1u << depth) - 1) & ~(red | green | blue))
+          rest_(depth > 16 ? ~(red | green | blue) : 0)
     {
     }
     std::uint32_t Pixel(QRgb colour) const

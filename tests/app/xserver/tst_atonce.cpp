@@ -32,8 +32,28 @@
 
 namespace {
 
-// What the X server holds of the panel's drawing area, 0xRRGGBB per pixel.
-QImage ServerPixels(xcb_connection_t* c, xcb_window_t window, const QRect& area)
+// How a window of the given depth holds 8-bit colours, as QImage converts
+// them; nothing for depths without a 32-bit equivalent here.
+QImage::Format ServerFormat(int depth)
+{
+    switch (depth) {
+    case 16: return QImage::Format_RGB16;
+    case 24: return QImage::Format_RGB32;
+    case 30: return QImage::Format_RGB30;
+    default: return QImage::Format_Invalid;
+    }
+}
+
+// An image as a server of that depth can hold it.
+QImage AtDepth(const QImage& image, int depth)
+{
+    return image.convertToFormat(ServerFormat(depth)).convertToFormat(QImage::Format_RGB32);
+}
+
+// What the X server holds of the panel's drawing area, 0xRRGGBB per pixel,
+// or as the server holds it when `raw`.
+QImage ServerPixels(xcb_connection_t* c, xcb_window_t window, const QRect& area,
+                    bool raw = false)
 {
     xcb_get_image_reply_t* reply = xcb_get_image_reply(
         c,
@@ -43,11 +63,15 @@ QImage ServerPixels(xcb_connection_t* c, xcb_window_t window, const QRect& area)
         nullptr);
     if (!reply) return {};
     QImage pixels;
-    if (reply->depth == 24 &&
-        xcb_get_image_data_length(reply) == area.width() * area.height() * 4)
-        pixels = QImage(xcb_get_image_data(reply), area.width(), area.height(),
-                        QImage::Format_RGB32)
+    const QImage::Format format = ServerFormat(reply->depth);
+    const int bytes = format == QImage::Format_RGB16 ? 2 : 4;
+    // Rows are padded to 32 bits.
+    const int stride = (area.width() * bytes + 3) / 4 * 4;
+    if (format != QImage::Format_Invalid &&
+        xcb_get_image_data_length(reply) == stride * area.height())
+        pixels = QImage(xcb_get_image_data(reply), area.width(), area.height(), stride, format)
                      .copy();
+    if (!raw) pixels = pixels.convertToFormat(QImage::Format_RGB32);
     free(reply);
     return pixels;
 }
@@ -58,11 +82,31 @@ QImage ServerPixels(xcb_connection_t* c, xcb_window_t window, const QRect& area)
 // before the panel's, already sent, are read: it asks again for a while.
 // Requests that the panel only buffered would never arrive, since nothing
 // in this process sends them while the run is stopped here.
+// Another window covers the whole screen and goes again; the X server
+// sends the windows below expose events.
+void CoverAndUncover(xcb_connection_t* c)
+{
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t cover = xcb_generate_id(c);
+    const std::uint32_t values[] = {screen->black_pixel, 1};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, cover, screen->root, 0, 0,
+                      screen->width_in_pixels, screen->height_in_pixels, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_map_window(c, cover);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcb_destroy_window(c, cover);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+int Depth(xcb_connection_t* c) { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root_depth; }
+
 Watched::Screen OnServer(xcb_connection_t* c)
 {
-    return [c](const TracePanel& panel, const QImage& expected) {
+    return [c](const TracePanel& panel, const QImage& shown) {
         const auto window = xcb_window_t(panel.window()->winId());
         const QRect area = panel.DeviceArea();
+        const QImage expected = AtDepth(shown, Depth(c));
         QImage held;
         QElapsedTimer waited;
         waited.start();
@@ -85,6 +129,7 @@ private slots:
     void everyOperationIsOnTheServerAtOnce_data();
     void everyOperationIsOnTheServerAtOnce();
     void tracesSurviveBeingCovered();
+    void framesWholeAfterARun();
     void cleanupTestCase();
 
 private:
@@ -159,25 +204,55 @@ void TestAtOnce::tracesSurviveBeingCovered()
     Simulate({I, parameters, NumberFormat(), *vMap, *iMap});
 
     // Covered and uncovered before the window has handled any event.
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(reader_)).data;
-    const xcb_window_t cover = xcb_generate_id(reader_);
-    const std::uint32_t values[] = {screen->black_pixel, 1};
-    xcb_create_window(reader_, XCB_COPY_FROM_PARENT, cover, screen->root, 0, 0,
-                      screen->width_in_pixels, screen->height_in_pixels, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
-    xcb_map_window(reader_, cover);
-    free(xcb_get_input_focus_reply(reader_, xcb_get_input_focus(reader_), nullptr));
-    xcb_destroy_window(reader_, cover);
-    free(xcb_get_input_focus_reply(reader_, xcb_get_input_focus(reader_), nullptr));
+    CoverAndUncover(reader_);
 
     for (TracePanel* panel : {vMap, iMap}) {
         const QRect area = panel->DeviceArea();
-        const QImage expected = Shown(*panel);
+        const QImage expected = AtDepth(Shown(*panel), Depth(reader_));
         QVERIFY(expected != QImage(expected.size(), QImage::Format_RGB32));
         QTRY_COMPARE_WITH_TIMEOUT(
             ServerPixels(reader_, xcb_window_t(form_->winId()), area), expected, 5000);
     }
+}
+
+// What the server shows around the panels right after a run is what Qt
+// shows there itself after an expose: the frames whole, no seam at the
+// drawing area, and the panel's colours as Qt converts them to the
+// server's depth; in a dark scheme, whose colours lose bits at depth 16.
+void TestAtOnce::framesWholeAfterARun()
+{
+    auto* vMap = form_->findChild<TracePanel*>(QStringLiteral("V_MAP"));
+    auto* iMap = form_->findChild<TracePanel*>(QStringLiteral("I_MAP"));
+    QVERIFY(vMap && iMap);
+    QPalette dark = vMap->palette();
+    dark.setColor(QPalette::Base, QColor(0x2D, 0x2D, 0x31));
+    dark.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xEC));
+    for (TracePanel* panel : {vMap, iMap}) panel->setPalette(dark);
+    QTest::qWait(50);
+    InputCurrent I{};
+    Fill(StimulusProtocol::DCdep, I);
+    Simulate({I, FixedParameters(), NumberFormat(), *vMap, *iMap});
+    free(xcb_get_input_focus_reply(reader_, xcb_get_input_focus(reader_), nullptr));
+
+    const double ratio = vMap->devicePixelRatioF();
+    const auto window = xcb_window_t(form_->winId());
+    QList<QRect> around;
+    QList<QImage> afterRun;
+    for (const TracePanel* panel : {vMap, iMap}) {
+        around << QRectF(QPointF(panel->geometry().topLeft()) * ratio, QSizeF(panel->size()) * ratio)
+                      .toAlignedRect()
+                      .adjusted(-2, -2, 2, 2);
+        afterRun << ServerPixels(reader_, window, around.last(), true);
+        QVERIFY(!afterRun.last().isNull());
+    }
+    CoverAndUncover(reader_);
+    // Qt handles the expose and paints the window from its QBackingStore;
+    // then until the server has handled Qt's requests.
+    QTest::qWait(100);
+    xcb_connection_t* own = qApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    free(xcb_get_input_focus_reply(own, xcb_get_input_focus(own), nullptr));
+    for (int k = 0; k < 2; ++k) QCOMPARE(ServerPixels(reader_, window, around[k], true), afterRun[k]);
+    for (TracePanel* panel : {vMap, iMap}) panel->setPalette(QPalette());
 }
 
 void TestAtOnce::cleanupTestCase()
@@ -201,7 +276,10 @@ public:
             prctl(PR_SET_PDEATHSIG, SIGTERM);
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-dpi",
+            // The depth of the server's screen, 24 unless the test is told.
+            const char* depth = std::getenv("SPIKETRACE_XVFB_DEPTH");
+            const std::string screen = std::string("1280x1024x") + (depth ? depth : "24");
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-dpi",
                    "96", "-nolisten", "tcp", static_cast<char*>(nullptr));
             _exit(127);
         }

@@ -307,6 +307,35 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The X server closes the program's connection in the middle of the
+// window's life, as it does when the server goes away: a run on the panels
+// still returns, having stopped writing, and then Qt's own handling ends
+// the program once the event loop runs. (The program itself ignores
+// SIGPIPE; so does this.)
+int RunOnALostConnection()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    Form1 form;
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form)) return 2;
+    auto* vMap = form.findChild<TracePanel*>(QStringLiteral("V_MAP"));
+    auto* iMap = form.findChild<TracePanel*>(QStringLiteral("I_MAP"));
+    xcb_connection_t* killer = xcb_connect(nullptr, nullptr);
+    xcb_kill_client(killer, std::uint32_t(form.winId()));
+    free(xcb_get_input_focus_reply(killer, xcb_get_input_focus(killer), nullptr));
+    xcb_disconnect(killer);
+
+    InputCurrent I{};
+    Fill(StimulusProtocol::DCdep, I);
+    for (int run = 0; run < 3; ++run) Simulate({I, FixedParameters(), NumberFormat(), *vMap, *iMap});
+    std::fprintf(stderr, "the runs returned on the lost connection\n");
+    return QApplication::exec();
+}
+
+}  // namespace
+
 int main(int argc, char* argv[])
 {
     PrivateXServer server;
@@ -316,6 +345,7 @@ int main(int argc, char* argv[])
     }
     SetPlatformDefaults();
     QApplication app(argc, argv);
+    if (argc == 2 && std::string(argv[1]) == "--lost-connection") return RunOnALostConnection();
     TestAtOnce test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -58,17 +58,17 @@ void StoreWriter::Paint(const QRect& device, const std::vector<QPoint>* lit, QRg
     QWidget* const top = panel_.window();
     QWindow* const handle = top->windowHandle();
     QBackingStore* const store = top->backingStore();
-    const double ratio = panel_.devicePixelRatioF();
+    const double ratio = panel_.Ratio();
     const QRect area = panel_.DeviceArea();
     const QRect inWindow = device.translated(area.topLeft());
     // The logical rectangle in the window that holds those device pixels.
     const QRect logical = QRectF(QPointF(inWindow.topLeft()) / ratio,
                                  QSizeF(inWindow.size()) / ratio)
                               .toAlignedRect();
-    const QPoint offset = panel_.mapTo(top, QPoint());
+    const auto repaint = [&] { panel_.repaint(logical.translated(-panel_.mapTo(top, QPoint()))); };
     if (!handle || !store || !handle->isExposed() || panel_.internalWinId() ||
         panel_.nativeParentWidget() != top) {
-        panel_.repaint(logical.translated(-offset));
+        repaint();
         return;
     }
     store->beginPaint(logical);
@@ -87,7 +87,7 @@ void StoreWriter::Paint(const QRect& device, const std::vector<QPoint>* lit, QRg
                                             .toAlignedRect());
     if (!direct || cleared) {
         store->endPaint();
-        panel_.repaint(logical.translated(-offset));
+        repaint();
         return;
     }
     // The store's own pixels, without taking a copy of them (bits() would

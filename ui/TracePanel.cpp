@@ -39,19 +39,15 @@ TracePanel::~TracePanel() = default;
 
 QRect TracePanel::DrawingArea() const { return rect().adjusted(1, 1, -1, -1); }
 
-QRect TracePanel::DeviceArea() const
+void TracePanel::EnsureImages()
 {
     const QWidget* native = internalWinId() ? this : nativeParentWidget();
     if (!native) native = window();
     const QPoint offset = native == this ? QPoint() : mapTo(native, QPoint());
     const double ratio = devicePixelRatioF();
-    return DeviceRect(DrawingArea(), QPointF(offset) * ratio, ratio);
-}
-
-void TracePanel::EnsureImages()
-{
-    const QSize device = DeviceArea().size();
-    mapping_ = DeviceMapping(twipsPerUnitX_, twipsPerUnitY_, devicePixelRatioF(), device);
+    deviceArea_ = DeviceRect(DrawingArea(), QPointF(offset) * ratio, ratio);
+    const QSize device = deviceArea_.size();
+    mapping_ = DeviceMapping(twipsPerUnitX_, twipsPerUnitY_, ratio, device);
     if (drawing_.size() == device) return;
     if (drawing_.isNull()) {
         drawing_ = QImage(device, QImage::Format_ARGB32_Premultiplied);

@@ -52,8 +52,11 @@ public:
     // The drawing area in the panel's own (logical) coordinates.
     QRect DrawingArea() const;
     // The drawing area in device pixels of the native window the panel is
-    // painted in: the pixels QPainter fills for DrawingArea() there.
-    QRect DeviceArea() const;
+    // painted in: the pixels QPainter fills for DrawingArea() there. Worked
+    // out when the panel is shown, moved, or put on another screen.
+    QRect DeviceArea() const { return deviceArea_; }
+    // The device pixel ratio the drawing is made for.
+    double Ratio() const { return mapping_.Ratio(); }
     // The colour a trace drawn in black shows in, in the current scheme.
     QColor TraceColour() const { return traceColour_; }
 
@@ -88,6 +91,7 @@ private:
     float twipsPerUnitX_;
     float twipsPerUnitY_;
     QPointF currentPoint_;
+    QRect deviceArea_;
     DeviceMapping mapping_;
     QImage drawing_;
     QImage shown_;

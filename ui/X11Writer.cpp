@@ -50,7 +50,8 @@ private:
         std::uint32_t scaled = 0;
         // The 8 bits, from the top, repeated until the width is filled.
         for (int have = 0; have < width; have += 8)
-            scaled |= width - have >= 8 ? value << (width - have - 8) : value >> (8 - (width - have));
+            scaled |=
+                width - have >= 8 ? value << (width - have - 8) : value >> (8 - (width - have));
         return (scaled << std::countr_zero(mask)) & mask;
     }
     std::uint32_t red_ = 0xFF0000u, green_ = 0xFF00u, blue_ = 0xFFu, rest_ = 0;
@@ -155,7 +156,8 @@ private:
         if (geometry && attributes) {
             for (auto s = xcb_setup_roots_iterator(xcb_get_setup(c_)); s.rem; xcb_screen_next(&s))
                 for (auto d = xcb_screen_allowed_depths_iterator(s.data); d.rem; xcb_depth_next(&d))
-                    for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+                    for (auto v = xcb_depth_visuals_iterator(d.data); v.rem;
+                         xcb_visualtype_next(&v))
                         if (v.data->visual_id == attributes->visual &&
                             (v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR ||
                              v.data->_class == XCB_VISUAL_CLASS_DIRECT_COLOR)) {

@@ -57,7 +57,8 @@ void TestDrawingCore::lineFromFarAway_data()
     QTest::addColumn<QPointF>("from");
     QTest::addColumn<QPointF>("to");
 
-    QTest::newRow("from far below left, rising to (8, 68)") << QPointF(-1e30, -1e30) << QPointF(5, 50);
+    QTest::newRow("from far below left, rising to (8, 68)")
+        << QPointF(-1e30, -1e30) << QPointF(5, 50);
     QTest::newRow("the same, reversed") << QPointF(5, 50) << QPointF(-1e30, -1e30);
     QTest::newRow("from far above right") << QPointF(1e30, -1e30) << QPointF(150, 100);
     QTest::newRow("shallow, from far left") << QPointF(-1e30, 3e29) << QPointF(200, 80);

@@ -429,11 +429,18 @@ void TestTracePanel::schemeChange_data()
     QTest::addColumn<QColor>("base");
     QTest::addColumn<QColor>("text");
     QTest::addColumn<QColor>("trace");
+    // Whether the scheme changes for the whole application, as when the
+    // desktop's changes, or for the panel alone.
+    QTest::addColumn<bool>("desktop");
 
-    QTest::newRow("light to dark") << QColor(0x24, 0x24, 0x24) << QColor(0xEE, 0xEE, 0xEC)
-                                   << QColor(0xEE, 0xEE, 0xEC);
-    QTest::newRow("light to light grey") << QColor(0xE0, 0xE0, 0xE0) << QColor(Qt::black)
-                                         << QColor(Qt::black);
+    for (const bool desktop : {false, true}) {
+        const char* where = desktop ? "desktop" : "panel";
+        QTest::addRow("%s, light to dark", where)
+            << QColor(0x24, 0x24, 0x24) << QColor(0xEE, 0xEE, 0xEC) << QColor(0xEE, 0xEE, 0xEC)
+            << desktop;
+        QTest::addRow("%s, light to light grey", where)
+            << QColor(0xE0, 0xE0, 0xE0) << QColor(Qt::black) << QColor(Qt::black) << desktop;
+    }
 }
 
 void TestTracePanel::schemeChange()
@@ -441,12 +448,23 @@ void TestTracePanel::schemeChange()
     QFETCH(QColor, base);
     QFETCH(QColor, text);
     QFETCH(QColor, trace);
+    QFETCH(bool, desktop);
 
+    const QPalette original = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(original); });
     ShownPanel shown;
     QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
     TracePanel& p = *shown.panel;
-    const QPalette light = Scheme(p.palette(), Qt::white, Qt::black);
-    p.setPalette(light);
+    const auto take = [&](const QPalette& scheme) {
+        if (desktop) {
+            // Qt hands it to the widgets through posted events.
+            QApplication::setPalette(scheme);
+            QCoreApplication::sendPostedEvents();
+        } else
+            p.setPalette(scheme);
+    };
+    const QPalette light = Scheme(original, Qt::white, Qt::black);
+    take(light);
     p.Clear();
     p.SetPoint(0, 115, Black);
     p.LineTo(50, 100, Black);
@@ -454,7 +472,7 @@ void TestTracePanel::schemeChange()
     QTest::qWait(20);
 
     for (const bool back : {false, true}) {
-        p.setPalette(back ? light : Scheme(light, base, text));
+        take(back ? light : Scheme(light, base, text));
         const QColor nowTrace = back ? QColor(Qt::black) : trace;
         const QColor nowBase = back ? QColor(Qt::white) : base;
         QCOMPARE(p.TraceColour(), nowTrace);

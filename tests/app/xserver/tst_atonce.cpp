@@ -99,7 +99,10 @@ void CoverAndUncover(xcb_connection_t* c)
     free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
-int Depth(xcb_connection_t* c) { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root_depth; }
+int Depth(xcb_connection_t* c)
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root_depth;
+}
 
 Watched::Screen OnServer(xcb_connection_t* c)
 {
@@ -239,7 +242,8 @@ void TestAtOnce::framesWholeAfterARun()
     QList<QRect> around;
     QList<QImage> afterRun;
     for (const TracePanel* panel : {vMap, iMap}) {
-        around << QRectF(QPointF(panel->geometry().topLeft()) * ratio, QSizeF(panel->size()) * ratio)
+        around << QRectF(QPointF(panel->geometry().topLeft()) * ratio,
+                         QSizeF(panel->size()) * ratio)
                       .toAlignedRect()
                       .adjusted(-2, -2, 2, 2);
         afterRun << ServerPixels(reader_, window, around.last(), true);
@@ -249,9 +253,11 @@ void TestAtOnce::framesWholeAfterARun()
     // Qt handles the expose and paints the window from its QBackingStore;
     // then until the server has handled Qt's requests.
     QTest::qWait(100);
-    xcb_connection_t* own = qApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    xcb_connection_t* own =
+        qApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
     free(xcb_get_input_focus_reply(own, xcb_get_input_focus(own), nullptr));
-    for (int k = 0; k < 2; ++k) QCOMPARE(ServerPixels(reader_, window, around[k], true), afterRun[k]);
+    for (int k = 0; k < 2; ++k)
+        QCOMPARE(ServerPixels(reader_, window, around[k], true), afterRun[k]);
     for (TracePanel* panel : {vMap, iMap}) panel->setPalette(QPalette());
 }
 
@@ -329,7 +335,8 @@ int RunOnALostConnection()
 
     InputCurrent I{};
     Fill(StimulusProtocol::DCdep, I);
-    for (int run = 0; run < 3; ++run) Simulate({I, FixedParameters(), NumberFormat(), *vMap, *iMap});
+    for (int run = 0; run < 3; ++run)
+        Simulate({I, FixedParameters(), NumberFormat(), *vMap, *iMap});
     std::fprintf(stderr, "the runs returned on the lost connection\n");
     return QApplication::exec();
 }

@@ -2,9 +2,7 @@
 
 #include <QColor>
 
-// The contrast ratio of two colours as the Web Content Accessibility
-// Guidelines define it, from 1 (the same) to 21 (black on white).
-double Contrast(const QColor& a, const QColor& b);
+#include "Contrast.h"
 
 // The colour a trace drawn "black" takes on the background `base`: black
 // where the background is light; where it is dark, the scheme's text

@@ -13,9 +13,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -30,6 +28,7 @@
 #include "ErrorMessage.h"
 #include "Fakes.h"
 #include "Form1.h"
+#include "MessageCloser.h"
 #include "LocaleNumberFormat.h"
 #include "RunError.h"
 #include "Simulation.h"
@@ -61,9 +60,15 @@ constexpr std::array<StimulusProtocol, 4> Protocols = {
     StimulusProtocol::HyperP};
 constexpr std::array<const char*, 4> Buttons = {"DCdep", "Pulses", "Graded", "HyperP"};
 
+Texts StartUpTexts()
+{
+    const QStringList texts = StartTextList();
+    return {texts[0], texts[1], texts[2], texts[3]};
+}
+
 // The defaults and three other neuron types.
 const std::array<Texts, 4> ValidSets = {{
-    {"0.02", "0.2", "-65", "8"},
+    StartUpTexts(),
     {"0.1", "0.2", "-65", "2"},
     {"0.02", "0.2", "-50", "2"},
     {"0.02", "0.25", "-65", "0.05"},
@@ -272,7 +277,7 @@ int tst_Soak::ThresholdStrokes(const TracePanel& panel) const
 {
     const QImage& image = panel.Drawing();
     const double ratio = image.width() / double(panel.DrawingArea().width());
-    const int row = int(std::floor(20 * double(panel.TwipsPerUnitY()) / 15 * ratio));
+    const int row = RowOf(20, panel.TwipsPerUnitY(), ratio);
     std::vector<int> columns;
     for (int x = 0; x < image.width(); ++x)
         if (qAlpha(image.pixel(x, row)) != 0) columns.push_back(x);
@@ -285,7 +290,8 @@ std::vector<int> tst_Soak::VisibleColumns(const std::vector<float>& marks) const
     const double ratio = image.width() / double(vMap_->DrawingArea().width());
     std::vector<int> columns;
     for (const float x : marks) {
-        const double column = std::floor(x * double(vMap_->TwipsPerUnitX()) / 15 * ratio);
+        const double column =
+            std::floor(x * double(vMap_->TwipsPerUnitX()) / TwipsPerPixel * ratio);
         if (column >= 0 && column < image.width()) columns.push_back(int(column));
     }
     return columns;
@@ -298,22 +304,6 @@ void tst_Soak::thousandsOfClicks()
     QPushButton* const reset = Find<QPushButton>("Reset");
     const std::array<QLineEdit*, 4> fields = {Find<QLineEdit>("A"), Find<QLineEdit>("B"),
                                               Find<QLineEdit>("C"), Find<QLineEdit>("D")};
-
-    // Closes a message box as soon as its own event loop runs, and keeps
-    // what it said.
-    std::optional<QString> shown;
-    QTimer closer;
-    closer.setInterval(0);
-    connect(&closer, &QTimer::timeout, this, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) return;
-        closer.stop();
-        shown = box->text();
-        if (QAbstractButton* ok = box->button(QMessageBox::Ok))
-            ok->click();
-        else
-            box->reject();
-    });
 
     std::mt19937 random(Seed);
     QElapsedTimer clock;
@@ -335,10 +325,13 @@ void tst_Soak::thousandsOfClicks()
         }
 
         const Reference reference = Run(Protocols[p], next.texts);
-        shown.reset();
-        closer.start();
-        QTest::mouseClick(buttons[p], Qt::LeftButton);
-        closer.stop();
+        // A message box is closed as soon as its own event loop runs.
+        std::optional<QString> shown;
+        {
+            MessageCloser closer;
+            QTest::mouseClick(buttons[p], Qt::LeftButton);
+            if (!closer.messages.isEmpty()) shown = closer.messages.first().text;
+        }
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
@@ -357,8 +350,7 @@ void tst_Soak::thousandsOfClicks()
         SOAK_CHECK(form_->isVisible() && QApplication::activeModalWidget() == nullptr,
                    "the window is gone or a message box stayed open");
         const InputCurrent& I = form_->Current();
-        SOAK_CHECK(std::all_of(I.begin(), I.end(), [](double i) { return i == 0; }),
-                   "I is not all zero after the click");
+        SOAK_CHECK(AllZero(I), "I is not all zero after the click");
 
         const bool expected = next.expect == Expect::Always || next.expect == Expect::IfCrossing;
         SOAK_CHECK(expected == !reference.summary, "the headless run disagrees with the case");

@@ -13,22 +13,19 @@
 #include <QElapsedTimer>
 #include <QtTest>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <memory>
-#include <string>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include "Form1.h"
 #include "PlatformDefaults.h"
+#include "PrivateXServer.h"
 #include "Simulation.h"
 #include "StimulusProtocol.h"
 #include "TracePanel.h"
 #include "Watched.h"
+#include "XRequests.h"
 
 namespace {
 
@@ -167,9 +164,9 @@ void TestAtOnce::tracesSurviveBeingCovered()
                       XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
     xcb_map_window(reader_, cover);
-    free(xcb_get_input_focus_reply(reader_, xcb_get_input_focus(reader_), nullptr));
+    RoundTrip(reader_);
     xcb_destroy_window(reader_, cover);
-    free(xcb_get_input_focus_reply(reader_, xcb_get_input_focus(reader_), nullptr));
+    RoundTrip(reader_);
 
     for (TracePanel* panel : {vMap, iMap}) {
         const QRect area = DeviceArea(*panel);
@@ -186,56 +183,14 @@ void TestAtOnce::cleanupTestCase()
     if (reader_) xcb_disconnect(reader_);
 }
 
-namespace {
-
-// A virtual X server of the test's own; it picks a free display itself
-// and ends with the test, however the test ends.
-class PrivateXServer {
-public:
-    PrivateXServer()
-    {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-dpi",
-                   "96", "-nolisten", "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        char ch;
-        while (pid_ > 0 && read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
-        close(fds[0]);
-        if (number.empty()) return;
-        display_ = ":" + number;
-        setenv("DISPLAY", display_.c_str(), 1);
-    }
-    ~PrivateXServer()
-    {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-    bool Running() const { return !display_.empty(); }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
-}  // namespace
-
 int main(int argc, char* argv[])
 {
-    PrivateXServer server;
+    const PrivateXServer server;
     if (!server.Running()) {
-        std::fprintf(stderr, "cannot start Xvfb (installed by tools/setup)\n");
+        std::fprintf(stderr, "%s\n", server.Error().c_str());
         return 1;
     }
+    server.Export();
     SetPlatformDefaults();
     QApplication app(argc, argv);
     TestAtOnce test;

@@ -37,7 +37,7 @@ Output Run(const QString& program, const QStringList& arguments, int timeoutMs =
 
 }  // namespace
 
-class tst_Package : public QObject {
+class TestPackage : public QObject {
     Q_OBJECT
 
 private slots:
@@ -59,7 +59,7 @@ private:
     QString root_;
 };
 
-void tst_Package::initTestCase()
+void TestPackage::initTestCase()
 {
     QVERIFY(scratch_.isValid());
     const QString out = scratch_.filePath(QStringLiteral("out"));
@@ -77,7 +77,7 @@ void tst_Package::initTestCase()
     QVERIFY2(unpack.exitCode == 0, qPrintable(unpack.text));
 }
 
-void tst_Package::installs_data()
+void TestPackage::installs_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("executable");
@@ -90,7 +90,7 @@ void tst_Package::installs_data()
                               << false;
 }
 
-void tst_Package::installs()
+void TestPackage::installs()
 {
     QFETCH(QString, path);
     QFETCH(bool, executable);
@@ -99,7 +99,7 @@ void tst_Package::installs()
     QCOMPARE(file.isExecutable(), executable);
 }
 
-void tst_Package::validators_data()
+void TestPackage::validators_data()
 {
     QTest::addColumn<QString>("validator");
     QTest::addColumn<QStringList>("arguments");
@@ -121,7 +121,7 @@ void tst_Package::validators_data()
         << false;
 }
 
-void tst_Package::validators()
+void TestPackage::validators()
 {
     QFETCH(QString, validator);
     QFETCH(QStringList, arguments);
@@ -140,7 +140,7 @@ void tst_Package::validators()
     if (silent) QVERIFY2(report.trimmed().isEmpty(), qPrintable(report));
 }
 
-void tst_Package::icons()
+void TestPackage::icons()
 {
     // The theme's 32 x 32 icon is the window's icon, pixel for pixel, with
     // its transparent ground.
@@ -162,13 +162,13 @@ void tst_Package::icons()
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
 }
 
-QString tst_Package::Field(const QString& name)
+QString TestPackage::Field(const QString& name)
 {
     const Output field = Run(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), deb_, name});
     return field.exitCode == 0 ? field.text.trimmed() : QString();
 }
 
-void tst_Package::control()
+void TestPackage::control()
 {
     QCOMPARE(Field(QStringLiteral("Package")), QStringLiteral("spiketrace"));
     QCOMPARE(Field(QStringLiteral("Version")), QStringLiteral(PACKAGE_VERSION));
@@ -188,7 +188,7 @@ void tst_Package::control()
     }
 }
 
-void tst_Package::startsFromTheRoot()
+void TestPackage::startsFromTheRoot()
 {
     // The program runs from the scratch root with the system's Qt, without
     // any library path into the build tree, and keeps running until it is
@@ -211,6 +211,6 @@ void tst_Package::startsFromTheRoot()
     QVERIFY(program.waitForFinished(10'000));
 }
 
-QTEST_GUILESS_MAIN(tst_Package)
+QTEST_GUILESS_MAIN(TestPackage)
 #include "tst_package.moc"
 

@@ -158,7 +158,7 @@ int Groups(std::vector<int> columns)
 
 }  // namespace
 
-class tst_Soak : public QObject {
+class TestSoak : public QObject {
     Q_OBJECT
 
 private slots:
@@ -188,7 +188,7 @@ private:
     std::array<std::array<int, 4>, 4> baseCrossings_{};
 };
 
-void tst_Soak::initTestCase()
+void TestSoak::initTestCase()
 {
     testLog = qInstallMessageHandler(QuietLog);
     form_ = std::make_unique<Form1>();
@@ -217,7 +217,7 @@ void tst_Soak::initTestCase()
     refI_->Clear();
 }
 
-Reference tst_Soak::Run(StimulusProtocol protocol, const Texts& texts)
+Reference TestSoak::Run(StimulusProtocol protocol, const Texts& texts)
 {
     InputCurrent I{};
     Fill(protocol, I);
@@ -234,7 +234,7 @@ Reference tst_Soak::Run(StimulusProtocol protocol, const Texts& texts)
     return reference;
 }
 
-Case tst_Soak::NextCase(std::mt19937& random, StimulusProtocol protocol)
+Case TestSoak::NextCase(std::mt19937& random, StimulusProtocol protocol)
 {
     const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
     const int base = pick(int(ValidSets.size()));
@@ -273,7 +273,7 @@ Case tst_Soak::NextCase(std::mt19937& random, StimulusProtocol protocol)
     return next;
 }
 
-int tst_Soak::ThresholdStrokes(const TracePanel& panel) const
+int TestSoak::ThresholdStrokes(const TracePanel& panel) const
 {
     const QImage& image = panel.Drawing();
     const double ratio = image.width() / double(panel.DrawingArea().width());
@@ -284,7 +284,7 @@ int tst_Soak::ThresholdStrokes(const TracePanel& panel) const
     return Groups(columns);
 }
 
-std::vector<int> tst_Soak::VisibleColumns(const std::vector<float>& marks) const
+std::vector<int> TestSoak::VisibleColumns(const std::vector<float>& marks) const
 {
     const QImage& image = vMap_->Drawing();
     const double ratio = image.width() / double(vMap_->DrawingArea().width());
@@ -297,7 +297,7 @@ std::vector<int> tst_Soak::VisibleColumns(const std::vector<float>& marks) const
     return columns;
 }
 
-void tst_Soak::thousandsOfClicks()
+void TestSoak::thousandsOfClicks()
 {
     std::array<QPushButton*, 4> buttons{};
     for (std::size_t p = 0; p < Buttons.size(); ++p) buttons[p] = Find<QPushButton>(Buttons[p]);
@@ -395,5 +395,5 @@ void tst_Soak::thousandsOfClicks()
 #endif
 }
 
-QTEST_MAIN(tst_Soak)
+QTEST_MAIN(TestSoak)
 #include "tst_soak.moc"

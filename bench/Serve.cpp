@@ -6,7 +6,6 @@
 #include <QWindow>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -16,6 +15,7 @@
 #include "Form1.h"
 #include "PlatformDefaults.h"
 #include "Reference.h"
+#include "ResidentMemory.h"
 #include "TextToNumber.h"
 #include "XRequests.h"
 
@@ -55,15 +55,6 @@ double TimedRun(Form1& window)
     QCoreApplication::processEvents();
     SyncDisplay();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double StatusMB(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    const std::string prefix = std::string(field) + ':';
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(prefix, 0) == 0) return std::stod(line.substr(prefix.size())) / 1024.0;
-    return 0;
 }
 
 // A start-up text followed by ten million zeros: the same number, ten
@@ -127,13 +118,14 @@ int Serve(int argc, char** argv)
         if (verb == "rss") {
             int runs = 0, from = 0;
             command >> runs >> from;
-            double atFrom = 0;
+            long atFrom = 0;
             for (int i = 1; i <= runs; ++i) {
                 TimedRun(window);
-                if (i == from) atFrom = StatusMB("VmRSS");
+                if (i == from) atFrom = ResidentBytes();
             }
-            return std::to_string(StatusMB("VmHWM")) + ' ' +
-                   std::to_string(StatusMB("VmRSS") - atFrom);
+            const double mb = 1024 * 1024;
+            return std::to_string(PeakResidentBytes() / mb) + ' ' +
+                   std::to_string((ResidentBytes() - atFrom) / mb);
         }
         throw std::runtime_error("unknown command " + verb);
     };

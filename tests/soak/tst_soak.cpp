@@ -22,13 +22,13 @@
 #include <optional>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "ErrorMessage.h"
 #include "Fakes.h"
 #include "Form1.h"
 #include "MessageCloser.h"
+#include "ResidentMemory.h"
 #include "LocaleNumberFormat.h"
 #include "RunError.h"
 #include "Simulation.h"
@@ -132,16 +132,6 @@ void QuietLog(QtMsgType type, const QMessageLogContext& context, const QString& 
         message == QLatin1String("This plugin does not support propagateSizeHints()"))
         return;
     testLog(type, context, message);
-}
-
-long ResidentBytes()
-{
-    long size = 0, resident = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &size, &resident) != 2) resident = 0;
-        std::fclose(statm);
-    }
-    return resident * sysconf(_SC_PAGESIZE);
 }
 
 // Groups of adjacent columns: each crossing stroke reaches the threshold

@@ -15,7 +15,6 @@
 
 #include <xcb/xcb.h>
 
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -334,11 +333,7 @@ int main(int argc, char* argv[])
     // A display of its own, so that no desktop, window manager or other
     // window can interfere, whoever runs the test.
     const PrivateXServer server(PrivateXServer::Options{1024, 768, 24, false});
-    if (!server.Running()) {
-        std::fprintf(stderr, "%s\n", server.Error().c_str());
-        return 1;
-    }
-    server.Export();
+    if (!server.Export()) return 1;
     QGuiApplication app(argc, argv);
     TestEndToEnd test;
     return QTest::qExec(&test, argc, argv);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <cstdlib>
 #include <cstring>
@@ -68,4 +69,12 @@ PrivateXServer::~PrivateXServer()
     }
 }
 
-void PrivateXServer::Export() const { setenv("DISPLAY", display_.c_str(), 1); }
+bool PrivateXServer::Export() const
+{
+    if (!Running()) {
+        std::fprintf(stderr, "%s\n", error_.c_str());
+        return false;
+    }
+    setenv("DISPLAY", display_.c_str(), 1);
+    return true;
+}

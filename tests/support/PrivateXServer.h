@@ -29,9 +29,10 @@ public:
     const std::string& Display() const { return display_; }
     // Why the server did not start.
     const std::string& Error() const { return error_; }
-    // Makes it this process's DISPLAY. Call it before the application
-    // object exists and before any other thread runs.
-    void Export() const;
+    // Makes it this process's DISPLAY; false, with the reason on standard
+    // error, where the server did not start. Call it before the
+    // application object exists and before any other thread runs.
+    bool Export() const;
 
 private:
     pid_t pid_ = -1;

@@ -13,7 +13,6 @@
 #include <QElapsedTimer>
 #include <QtTest>
 #include <chrono>
-#include <cstdio>
 #include <memory>
 #include <thread>
 #include <xcb/xcb.h>
@@ -186,11 +185,7 @@ void TestAtOnce::cleanupTestCase()
 int main(int argc, char* argv[])
 {
     const PrivateXServer server;
-    if (!server.Running()) {
-        std::fprintf(stderr, "%s\n", server.Error().c_str());
-        return 1;
-    }
-    server.Export();
+    if (!server.Export()) return 1;
     SetPlatformDefaults();
     QApplication app(argc, argv);
     TestAtOnce test;

@@ -64,9 +64,8 @@ public:
     {
         process_.write(QByteArray(command) + '\n');
         const QString answer = Receive();
-        if (answer.startsWith(QLatin1String("error ")))
-            throw std::runtime_error(answer.mid(6).toStdString());
-        return answer;
+        if (!answer.startsWith(QLatin1String("error "))) return answer;
+        throw std::runtime_error(answer.mid(6).toStdString());
     }
     // A command answered in seconds, in milliseconds.
     Sample Ms(const char* command)
@@ -122,30 +121,32 @@ public:
     QProcessEnvironment Environment(Place place)
     {
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        if (place == Place::Offscreen) {
-            e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-            return e;
-        }
-        if (place == Place::Wayland || place == Place::XWayland) {
+        const auto set = [&e](const char* name, const QString& value) {
+            e.insert(QLatin1String(name), value);
+        };
+        switch (place) {
+        case Place::Offscreen: set("QT_QPA_PLATFORM", QStringLiteral("offscreen")); break;
+        case Place::X11Scaled: set("QT_SCALE_FACTOR", QStringLiteral("1.5")); [[fallthrough]];
+        case Place::X11:
+        case Place::X11Depth16:
+            set("DISPLAY", Display(place));
+            set("QT_QPA_PLATFORM", QStringLiteral("xcb"));
+            break;
+        case Place::Wayland:
+        case Place::XWayland:
             if (options.waylandDisplay.isEmpty())
                 throw std::runtime_error("no Wayland display (bench/run starts Weston)");
             if (place == Place::XWayland && options.xwaylandDisplay.isEmpty())
                 throw std::runtime_error("Weston has no XWayland");
-            e.insert(QStringLiteral("WAYLAND_DISPLAY"), options.waylandDisplay);
-            e.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
-            e.insert(QStringLiteral("DISPLAY"), options.xwaylandDisplay);
+            set("WAYLAND_DISPLAY", options.waylandDisplay);
+            set("DISPLAY", options.xwaylandDisplay);
+            set("XDG_SESSION_TYPE", QStringLiteral("wayland"));
             // Natively, or what a user of that desktop gets by default: the
             // session offers both, and the program chooses.
-            if (place == Place::Wayland)
-                e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-            else
-                e.remove(QStringLiteral("QT_QPA_PLATFORM"));
-            return e;
+            if (place == Place::Wayland) set("QT_QPA_PLATFORM", QStringLiteral("wayland"));
+            else e.remove(QStringLiteral("QT_QPA_PLATFORM"));
+            break;
         }
-        e.insert(QStringLiteral("DISPLAY"), Display(place));
-        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        if (place == Place::X11Scaled)
-            e.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1.5"));
         return e;
     }
 
@@ -265,19 +266,17 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("spiketrace's benchmark (bench/run)"));
     parser.addHelpOption();
-    const QCommandLineOption program(QStringLiteral("program"), QStringLiteral("spiketrace"),
-                                     QStringLiteral("path"), QStringLiteral(SPIKETRACE_PROGRAM));
-    const QCommandLineOption wayland(QStringLiteral("wayland-display"),
-                                     QStringLiteral("Weston's socket"), QStringLiteral("socket"));
-    const QCommandLineOption xwayland(QStringLiteral("xwayland-display"),
-                                      QStringLiteral("Weston's XWayland"),
-                                      QStringLiteral("display"));
-    const QCommandLineOption runs(QStringLiteral("runs"), QStringLiteral("samples of a run row"),
-                                  QStringLiteral("n"), QStringLiteral("40"));
-    const QCommandLineOption rows(QStringLiteral("rows"),
-                                  QStringLiteral("only the rows whose names match"),
-                                  QStringLiteral("regex"), QStringLiteral("."));
-    parser.addOptions({program, wayland, xwayland, runs, rows});
+    const auto option = [&parser](const char* name, const char* value, const char* fallback,
+                                  const char* what) {
+        parser.addOption({QLatin1String(name), QLatin1String(what), QLatin1String(value),
+                          QLatin1String(fallback)});
+        return QLatin1String(name);
+    };
+    const auto program = option("program", "path", SPIKETRACE_PROGRAM, "spiketrace");
+    const auto wayland = option("wayland-display", "socket", "", "Weston's socket");
+    const auto xwayland = option("xwayland-display", "display", "", "Weston's XWayland");
+    const auto runs = option("runs", "n", "40", "samples of a run row");
+    const auto rows = option("rows", "regex", ".", "only the rows whose names match");
     parser.process(app);
 
     Options options;

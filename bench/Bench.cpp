@@ -1,378 +1,299 @@
 // spiketrace's benchmark: what a run costs on each display server, the
 // least the X protocol needs for the same drawing, start-up time and
-// memory. It prints one table; bench/run builds it and starts the display
-// servers it needs.
+// memory. It prints one table; bench/run builds it and starts Weston for
+// the Wayland rows, while the X servers are the benchmark's own.
 //
-// Rows that need a platform of their own (offscreen, Wayland, XWayland) or a
-// fresh process run in a child: this program again with --serve, which
-// shows the window and does runs on request, timing each itself.
+// Every row that shows the window runs in a child: this program again with
+// --serve (Serve.h), on the platform and display server of its row, which
+// does runs and draws the floor on request and times each itself.
 
-#include <QApplication>
-#include <algorithm>
-#include <benchmark/benchmark.h>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QRegularExpression>
 #include <chrono>
 #include <cstdio>
-#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
-#include <string>
-#include <unistd.h>
-#include <vector>
+#include <thread>
 
-#include "Child.h"
-#include "Floor.h"
-#include "Form1.h"
-#include "PlatformDefaults.h"
-#include "Runs.h"
+#include "Fakes.h"
+#include "PrivateXServer.h"
+#include "Serve.h"
 #include "Simulation.h"
 #include "Startup.h"
 #include "StimulusProtocol.h"
+#include "Table.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-// The rows, in the order of the table.
-struct Row {
-    const char* name;
-    const char* unit;
-    const char* what;
-};
-const Row Rows[] = {
-    {"integration", "µs", "one run into a drawing target that does nothing"},
-    {"run-offscreen", "ms", "one run into the shown window, offscreen platform"},
-    {"run-x11", "ms", "one run on the X server, every operation on the screen at once"},
-    {"x11-floor", "ms", "the same drawing with one X request and one flush per operation"},
-    {"run-wayland", "ms", "one run on Weston (headless, pixman), native Wayland"},
-    {"run-xwayland", "ms", "one run under the same Weston with the program's defaults"},
-    {"startup-to-map", "ms", "process start to the window mapped and first painted"},
-    {"rss-after-1000-runs", "MB", "peak resident memory after 1000 runs on the X server"},
-};
-
 struct Options {
-    std::string program;        // the spiketrace executable
-    std::string self;           // this executable
-    std::string waylandDisplay; // Weston's socket, if one was started
-    std::string xwaylandDisplay;
+    QString program;  // the spiketrace executable
+    QString self;     // this executable
+    QString waylandDisplay;  // Weston's socket, if one was started
+    QString xwaylandDisplay;
     int runs = 40;
 };
-Options options;
 
-// ---- integration ------------------------------------------------------------
+// A child (--serve) and the line-by-line conversation with it.
+class Child {
+public:
+    Child(const QString& self, const QProcessEnvironment& environment, const QString& platform)
+    {
+        process_.setProcessEnvironment(environment);
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(self, {QStringLiteral("--serve")});
+        if (!process_.waitForStarted())
+            throw std::runtime_error("cannot start the child: " +
+                                     process_.errorString().toStdString());
+        const QString ready = Receive();
+        if (ready != QStringLiteral("ready ") + platform)
+            throw std::runtime_error("the child came up as \"" + ready.toStdString() +
+                                     "\", not on " + platform.toStdString());
+    }
+    ~Child()
+    {
+        process_.write("quit\n");
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(10000)) process_.kill(), process_.waitForFinished();
+    }
 
-void Integration(benchmark::State& state)
+    // The answer to a command; throws the child's error.
+    QString Ask(const char* command)
+    {
+        process_.write(QByteArray(command) + '\n');
+        const QString answer = Receive();
+        if (!answer.startsWith(QLatin1String("error "))) return answer;
+        throw std::runtime_error(answer.mid(6).toStdString());
+    }
+    // A command answered in seconds, in milliseconds.
+    Sample Ms(const char* command)
+    {
+        bool ok = false;
+        const double seconds = Ask(command).toDouble(&ok);
+        if (!ok) throw std::runtime_error(std::string("no time for ") + command);
+        return {1e3 * seconds};
+    }
+
+private:
+    QString Receive()
+    {
+        // A thousand runs take a while on a slow machine.
+        while (!process_.canReadLine())
+            if (!process_.waitForReadyRead(600'000))
+                throw std::runtime_error("the child ended early");
+        return QString::fromLocal8Bit(process_.readLine()).trimmed();
+    }
+
+    QProcess process_;
+};
+
+// Where a child shows the window.
+enum class Place { Offscreen, X11, X11Scaled, X11Depth16, Wayland, XWayland };
+
+}  // namespace
+
+// What the sampling functions share: the options, the benchmark's own X
+// servers and the children, each started on first use and kept for all
+// the samples of its rows.
+class Bench {
+public:
+    explicit Bench(Options options) : options(std::move(options)) {}
+
+    const Options options;
+
+    Child& On(Place place)
+    {
+        auto& child = children_[place];
+        if (!child) {
+            child = std::make_unique<Child>(options.self, Environment(place), Platform(place));
+            for (int i = 0; i < 3; ++i) child->Ask("run");
+        }
+        return *child;
+    }
+    // A child of its own for one sample.
+    std::unique_ptr<Child> Fresh(Place place)
+    {
+        return std::make_unique<Child>(options.self, Environment(place), Platform(place));
+    }
+    // The user's environment on the place's display server.
+    QProcessEnvironment Environment(Place place)
+    {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        const auto set = [&e](const char* name, const QString& value) {
+            e.insert(QLatin1String(name), value);
+        };
+        switch (place) {
+        case Place::Offscreen: set("QT_QPA_PLATFORM", QStringLiteral("offscreen")); break;
+        case Place::X11Scaled: set("QT_SCALE_FACTOR", QStringLiteral("1.5")); [[fallthrough]];
+        case Place::X11:
+        case Place::X11Depth16:
+            set("DISPLAY", Display(place));
+            set("QT_QPA_PLATFORM", QStringLiteral("xcb"));
+            break;
+        case Place::Wayland:
+        case Place::XWayland:
+            if (options.waylandDisplay.isEmpty())
+                throw std::runtime_error("no Wayland display (bench/run starts Weston)");
+            if (place == Place::XWayland && options.xwaylandDisplay.isEmpty())
+                throw std::runtime_error("Weston has no XWayland");
+            set("WAYLAND_DISPLAY", options.waylandDisplay);
+            set("DISPLAY", options.xwaylandDisplay);
+            set("XDG_SESSION_TYPE", QStringLiteral("wayland"));
+            // Natively, or what a user of that desktop gets by default: the
+            // session offers both, and the program chooses.
+            if (place == Place::Wayland) set("QT_QPA_PLATFORM", QStringLiteral("wayland"));
+            else e.remove(QStringLiteral("QT_QPA_PLATFORM"));
+            break;
+        }
+        return e;
+    }
+
+private:
+    static QString Platform(Place place)
+    {
+        if (place == Place::Offscreen) return QStringLiteral("offscreen");
+        return QLatin1String(place == Place::Wayland ? "wayland" : "xcb");
+    }
+    // Each X11 place has a server of its own, so that no window of one row
+    // covers another's.
+    QString Display(Place place)
+    {
+        auto& server = servers_[place];
+        if (!server) {
+            PrivateXServer::Options x{1920, 1200, place == Place::X11Depth16 ? 16 : 24, false};
+            server = std::make_unique<PrivateXServer>(x);
+        }
+        if (!server->Running()) throw std::runtime_error(server->Error());
+        return QString::fromStdString(server->Display());
+    }
+
+    std::map<Place, std::unique_ptr<PrivateXServer>> servers_;
+    std::map<Place, std::unique_ptr<Child>> children_;
+};
+
+namespace {
+
+double Since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+Sample Integration(Bench&)
 {
     NullTarget vMap, iMap;
     const FixedParameters parameters;
-    const NumberFormat format;
     InputCurrent I{};
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        Fill(StimulusProtocol::DCdep, I);
-        benchmark::DoNotOptimize(Simulate({I, parameters, format, vMap, iMap}));
-        state.SetIterationTime(Seconds(Clock::now() - start));
-    }
+    const auto start = std::chrono::steady_clock::now();
+    Fill(StimulusProtocol::DCdep, I);
+    const RunSummary summary = Simulate({I, parameters, NumberFormat(), vMap, iMap});
+    const double seconds = Since(start);
+    if (summary.crossings == 0) throw std::runtime_error("the run did not cross");
+    return {1e6 * seconds};
 }
 
-// ---- runs in this process, on the X server -----------------------------------
-
-Form1* window = nullptr;
-std::unique_ptr<XFloor> floorWindow;
-
-void RunX11(benchmark::State& state)
+Sample Startup(Bench& bench)
 {
-    static bool warm = false;
-    if (!warm) {
-        for (int i = 0; i < 3; ++i) TimedRun(*window);
-        warm = true;
-    }
-    for (auto _ : state) state.SetIterationTime(TimedRun(*window));
+    // As the user starts it: with the user's own QT_QPA_PLATFORM, if any.
+    QProcessEnvironment environment = bench.Environment(Place::X11);
+    const QProcessEnvironment user = QProcessEnvironment::systemEnvironment();
+    const QString platform = QStringLiteral("QT_QPA_PLATFORM");
+    if (user.contains(platform))
+        environment.insert(platform, user.value(platform));
+    else
+        environment.remove(platform);
+    const auto seconds = StartupToMap(bench.options.program, environment);
+    if (!seconds) throw std::runtime_error("the program's window did not appear");
+    return {1e3 * *seconds};
 }
 
-void X11Floor(benchmark::State& state)
+Sample Memory(Bench& bench)
 {
-    static bool warm = false;
-    if (!warm) {
-        for (int i = 0; i < 3; ++i) floorWindow->Draw();
-        warm = true;
-    }
-    for (auto _ : state) state.SetIterationTime(floorWindow->Draw());
+    const QString answer = bench.Fresh(Place::X11)->Ask("rss 1000 10");
+    const QStringList figures = answer.split(QLatin1Char(' '));
+    if (figures.size() != 2)
+        throw std::runtime_error("the child's answer is \"" + answer.toStdString() + "\"");
+    return {figures[0].toDouble(), figures[1].toDouble()};
 }
 
-// ---- runs in a child on a platform of its own --------------------------------
-
-class Server {
-public:
-    Server(const Child::Environment& environment, const std::string& expectedPlatform)
-        : child_({options.self, "--serve"}, environment, true)
-    {
-        const std::string ready = child_.Receive();
-        if (ready != "ready " + expectedPlatform)
-            throw std::runtime_error("the child came up as \"" + ready + "\", not on " +
-                                     expectedPlatform);
-        for (int i = 0; i < 3; ++i) Run();
-    }
-    ~Server()
-    {
-        try {
-            child_.Send("quit");
-        } catch (const std::exception&) {
-            // It has ended already.
-        }
-    }
-    double Run()
-    {
-        child_.Send("run");
-        return std::stod(child_.Receive());
-    }
-
-private:
-    Child child_;
+// The rows, in the order of the table. A row is its entry and its
+// sampling function; runs and their floors alternate, each in the same
+// process and X connection as its run.
+const std::vector<Row> Rows = {
+    {"integration", "µs", "one run into a drawing target that does nothing", 100, 3, Integration},
+    {"run-offscreen", "ms", "one run into the shown window, offscreen platform", 10, 3,
+     [](Bench& b) { return b.On(Place::Offscreen).Ms("run"); }},
+    {"run-x11", "ms", "one run on the X server, every operation on the screen at once", 10, 3,
+     [](Bench& b) { return b.On(Place::X11).Ms("run"); }},
+    {"x11-floor", "ms", "the same drawing with one X request and one flush per operation", 10, 3,
+     [](Bench& b) { return b.On(Place::X11).Ms("floor"); }},
+    {"run-long-texts", "ms", "run-x11 with a 10 MB number in each field, read as the default",
+     3, 3, [](Bench& b) { return b.On(Place::X11).Ms("run-long-texts"); }},
+    {"run-x11@1.5", "ms", "run-x11 at QT_SCALE_FACTOR=1.5", 10, 3,
+     [](Bench& b) { return b.On(Place::X11Scaled).Ms("run"); }},
+    {"x11-floor@1.5", "ms", "x11-floor in device pixels at that ratio", 10, 3,
+     [](Bench& b) { return b.On(Place::X11Scaled).Ms("floor"); }},
+    {"run-x11@depth16", "ms", "run-x11 on an X server of depth 16", 10, 3,
+     [](Bench& b) { return b.On(Place::X11Depth16).Ms("run"); }},
+    {"x11-floor@depth16", "ms", "x11-floor on that server", 10, 3,
+     [](Bench& b) { return b.On(Place::X11Depth16).Ms("floor"); }},
+    {"run-wayland", "ms", "one run on Weston (headless, pixman), native Wayland", 3, 3,
+     [](Bench& b) { return b.On(Place::Wayland).Ms("run"); }},
+    {"run-xwayland", "ms", "one run under the same Weston with the program's defaults", 10, 3,
+     [](Bench& b) { return b.On(Place::XWayland).Ms("run"); }},
+    {"startup-to-map", "ms", "process start to the window mapped and first painted", 10, 3,
+     Startup},
+    {"rss-after-1000-runs", "MB", "peak resident memory after 1000 runs on the X server", 0, 3,
+     Memory, "growth from run 10 to 1000"},
 };
 
-// One child per row, kept for all of the row's repetitions.
-std::map<std::string, std::unique_ptr<Server>> servers;
-
-void ChildRuns(benchmark::State& state, const std::string& row,
-               const Child::Environment& environment, const std::string& platform)
-{
-    auto& server = servers[row];
-    try {
-        if (!server) server = std::make_unique<Server>(environment, platform);
-        for (auto _ : state) state.SetIterationTime(server->Run());
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-    }
-}
-
-// ---- start-up and memory -----------------------------------------------------
-
-void StartupToMap(benchmark::State& state)
-{
-    static std::unique_ptr<StartupWatch> watch;
-    try {
-        if (!watch) watch = std::make_unique<StartupWatch>();
-        for (auto _ : state) {
-            const auto seconds = watch->Measure(options.program);
-            if (!seconds) {
-                state.SkipWithError("the program's window did not appear");
-                break;
-            }
-            state.SetIterationTime(*seconds);
-        }
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-    }
-}
-
-void Memory(benchmark::State& state)
-{
-    try {
-        for (auto _ : state) {
-            const auto start = Clock::now();
-            Child child({options.self, "--serve"}, {{"QT_QPA_PLATFORM", "xcb"}}, true);
-            child.Receive();
-            child.Send("rss 1000 10");
-            const std::string answer = child.Receive();
-            child.Send("quit");
-            double peak = 0, growth = 0;
-            if (std::sscanf(answer.c_str(), "%lf %lf", &peak, &growth) != 2)
-                throw std::runtime_error("the child's answer is \"" + answer + "\"");
-            state.SetIterationTime(Seconds(Clock::now() - start));
-            state.counters["peak"] = peak;
-            state.counters["growth"] = growth;
-        }
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-    }
-}
-
-// ---- the table ---------------------------------------------------------------
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// Every repetition of a row is one sample: one run, one drawing of the
-// yardstick, one start-up, one process of 1000 runs. The table gives each
-// row's median, minimum and maximum over its samples.
-class TableReporter : public benchmark::BenchmarkReporter {
-public:
-    bool ReportContext(const Context& context) override
-    {
-        std::fprintf(stderr, "%d cores; every row repeated; medians, minima and maxima\n",
-                     context.cpu_info.num_cpus);
-        return true;
-    }
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            const std::string name = run.run_name.function_name;
-            Samples& row = rows_[name];
-            if (run.error_occurred) {
-                row.error = run.error_message;
-                std::fprintf(stderr, "%s: %s\n", name.c_str(), run.error_message.c_str());
-                continue;
-            }
-            if (run.run_type != Run::RT_Iteration) continue;
-            const auto peak = run.counters.find("peak");
-            if (peak != run.counters.end()) {
-                row.values.push_back(peak->second);
-                row.growth.push_back(run.counters.at("growth"));
-            } else {
-                row.values.push_back(run.GetAdjustedRealTime());
-            }
-        }
-    }
-
-    void Finalize() override
-    {
-        std::printf("%-21s %10s %10s %10s  %s\n", "row", "median", "min", "max", "unit");
-        for (const Row& row : Rows) {
-            const auto it = rows_.find(row.name);
-            if (it == rows_.end()) continue;
-            const Samples& samples = it->second;
-            if (!samples.error.empty() || samples.values.empty()) {
-                std::printf("%-21s %10s %10s %10s  %-3s failed: %s\n", row.name, "-", "-", "-",
-                            row.unit, samples.error.c_str());
-                continue;
-            }
-            const auto [min, max] = std::minmax_element(samples.values.begin(), samples.values.end());
-            std::printf("%-21s %10.2f %10.2f %10.2f  %s", row.name, Median(samples.values), *min,
-                        *max, row.unit);
-            if (!samples.growth.empty())
-                std::printf("  growth from run 10 to 1000: median %+.2f MB, max %+.2f MB",
-                            Median(samples.growth),
-                            *std::max_element(samples.growth.begin(), samples.growth.end()));
-            std::printf("\n");
-        }
-        const auto run = rows_.find("run-x11");
-        const auto floor = rows_.find("x11-floor");
-        if (run != rows_.end() && floor != rows_.end() && !run->second.values.empty() &&
-            !floor->second.values.empty())
-            std::printf("run-x11/x11-floor = %.3f\n",
-                        Median(run->second.values) / Median(floor->second.values));
-        std::fflush(stdout);
-    }
-
-private:
-    struct Samples {
-        std::vector<double> values;
-        std::vector<double> growth;
-        std::string error;
-    };
-    std::map<std::string, Samples> rows_;
+// The last is the table's last line.
+const std::vector<Ratio> Ratios = {
+    {"run-long-texts", "run-x11"},
+    {"run-x11@1.5", "x11-floor@1.5"},
+    {"run-x11@depth16", "x11-floor@depth16"},
+    {"run-x11", "x11-floor"},
 };
-
-void Register(const char* name, int repetitions, std::function<void(benchmark::State&)> body,
-              benchmark::TimeUnit unit = benchmark::kMillisecond)
-{
-    auto* b = benchmark::RegisterBenchmark(name, [body](benchmark::State& s) { body(s); })
-                  ->UseManualTime()
-                  ->Iterations(1)
-                  ->Unit(unit);
-    if (repetitions > 1) b->Repetitions(repetitions);
-}
-
-std::string Argument(int& argc, char** argv, const std::string& prefix)
-{
-    std::string value;
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg.rfind(prefix, 0) == 0)
-            value = arg.substr(prefix.size());
-        else
-            argv[kept++] = argv[i];
-    }
-    argc = kept;
-    return value;
-}
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    CaptureEnvironment();
     if (argc >= 2 && std::string(argv[1]) == "--serve") return Serve(argc, argv);
 
-    options.self = "/proc/self/exe";
-    {
-        char path[4096];
-        const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-        if (n > 0) options.self.assign(path, std::size_t(n));
-    }
-    options.program = SPIKETRACE_PROGRAM;
-    const std::string program = Argument(argc, argv, "--program=");
-    if (!program.empty()) options.program = program;
-    options.waylandDisplay = Argument(argc, argv, "--wayland-display=");
-    options.xwaylandDisplay = Argument(argc, argv, "--xwayland-display=");
-    const std::string runs = Argument(argc, argv, "--runs=");
-    if (!runs.empty()) options.runs = std::max(3, std::stoi(runs));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("spiketrace's benchmark (bench/run)"));
+    parser.addHelpOption();
+    const auto option = [&parser](const char* name, const char* value, const char* fallback,
+                                  const char* what) {
+        parser.addOption({QLatin1String(name), QLatin1String(what), QLatin1String(value),
+                          QLatin1String(fallback)});
+        return QLatin1String(name);
+    };
+    const auto program = option("program", "path", SPIKETRACE_PROGRAM, "spiketrace");
+    const auto wayland = option("wayland-display", "socket", "", "Weston's socket");
+    const auto xwayland = option("xwayland-display", "display", "", "Weston's XWayland");
+    const auto runs = option("runs", "n", "40", "samples of a run row");
+    const auto rows = option("rows", "regex", ".", "only the rows whose names match");
+    parser.process(app);
 
-    // This process is the X11 one: the program's own defaults, on the X
-    // server of DISPLAY.
-    SetPlatformDefaults();
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    QApplication app(argc, argv);
-    Form1 form;
-    window = &form;
-    // Below where the programs that the start-up and memory rows start put
-    // their windows, so that none covers this one or the yardstick's.
-    form.move(0, 400);
-    ShowAndWait(form);
-    floorWindow = std::make_unique<XFloor>(form);
+    Options options;
+    options.program = parser.value(program);
+    options.self = QCoreApplication::applicationFilePath();
+    options.waylandDisplay = parser.value(wayland);
+    options.xwaylandDisplay = parser.value(xwayland);
+    options.runs = std::max(3, parser.value(runs).toInt());
+    const QRegularExpression only(parser.value(rows));
 
-    const int n = options.runs;
-    Register("integration", 10 * n, Integration, benchmark::kMicrosecond);
-    Register("run-offscreen", n, [](benchmark::State& s) {
-        ChildRuns(s, "run-offscreen", {{"QT_QPA_PLATFORM", "offscreen"}}, "offscreen");
-    });
-    // A run and the yardstick take turns, so that whatever else the machine
-    // does at the time weighs on both alike.
-    for (int i = 0; i < n; ++i) {
-        Register("run-x11", 1, RunX11);
-        Register("x11-floor", 1, X11Floor);
-    }
-    if (!options.waylandDisplay.empty()) {
-        Register("run-wayland", std::max(3, n / 3), [](benchmark::State& s) {
-            ChildRuns(s, "run-wayland",
-                      {{"WAYLAND_DISPLAY", options.waylandDisplay},
-                       {"QT_QPA_PLATFORM", "wayland"},
-                       {"XDG_SESSION_TYPE", "wayland"},
-                       {"DISPLAY", options.xwaylandDisplay}},
-                      "wayland");
-        });
-    }
-    if (!options.waylandDisplay.empty() && !options.xwaylandDisplay.empty()) {
-        // What a user of that Wayland desktop gets by default: the session
-        // offers both, and the program chooses.
-        Register("run-xwayland", n, [](benchmark::State& s) {
-            ChildRuns(s, "run-xwayland",
-                      {{"WAYLAND_DISPLAY", options.waylandDisplay},
-                       {"DISPLAY", options.xwaylandDisplay},
-                       {"XDG_SESSION_TYPE", "wayland"},
-                       {"QT_QPA_PLATFORM", ""}},
-                      "xcb");
-        });
-    }
-    Register("startup-to-map", n, StartupToMap);
-    Register("rss-after-1000-runs", 3, Memory);
-
+    std::fprintf(stderr, "%u cores; every row repeated; medians, minima and maxima\n",
+                 std::thread::hardware_concurrency());
     for (const Row& row : Rows) std::fprintf(stderr, "  %-21s %s\n", row.name, row.what);
-    TableReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    servers.clear();
-    floorWindow.reset();
+    std::vector<Row> selected;
+    for (const Row& row : Rows)
+        if (only.match(QLatin1String(row.name)).hasMatch()) selected.push_back(row);
+    Bench bench(options);
+    Print(Measure(selected, options.runs, bench), Ratios);
     return 0;
 }

@@ -1,61 +1,45 @@
 #include "Floor.h"
 
-#include <QGuiApplication>
-#include <QPoint>
+#include <QApplication>
 #include <chrono>
-#include <cstdlib>
 #include <stdexcept>
 #include <xcb/xcb.h>
 
+#include "Fakes.h"
 #include "Form1.h"
-#include "Runs.h"
 #include "Simulation.h"
 #include "StimulusProtocol.h"
 #include "TracePanel.h"
+#include "XRequests.h"
 
 namespace {
-
-xcb_connection_t* Connection()
-{
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11) throw std::runtime_error("the X11 rows need the xcb platform");
-    return x11->connection();
-}
-
-void Sync(xcb_connection_t* c)
-{
-    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-}
 
 // Passes a run's operations on to a panel and records where each lands.
 class Recorder : public DrawingTarget {
 public:
-    using Operation = std::pair<int, QLine>;  // 0 clear, 1 point, 2 line
-
     Recorder(TracePanel& panel, QWidget& window, std::vector<Operation>& log)
         : panel_(panel), log_(log)
     {
-        if (panel.devicePixelRatioF() != 1.0)
-            throw std::runtime_error("the yardstick expects one device pixel per pixel");
-        origin_ = panel.mapTo(&window, panel.DrawingArea().topLeft());
+        const QPointF logical = panel.mapTo(&window, panel.DrawingArea().topLeft());
+        origin_ = (logical * panel.devicePixelRatioF()).toPoint();
     }
     void Clear() override
     {
         panel_.Clear();
-        const QRect area = panel_.DrawingArea().translated(origin_ - panel_.DrawingArea().topLeft());
-        log_.push_back({0, QLine(area.topLeft(), area.bottomRight())});
+        const QRect area(origin_, panel_.Drawing().size());
+        log_.push_back({Operation::Clear, QLine(area.topLeft(), area.bottomRight())});
     }
     void SetPoint(float x, float y, Rgb colour) override
     {
         const auto pixel = panel_.DevicePixel(QPointF(x, y));
         panel_.SetPoint(x, y, colour);
-        if (pixel) log_.push_back({1, QLine(*pixel + origin_, *pixel + origin_)});
+        if (pixel) log_.push_back({Operation::Point, QLine(*pixel + origin_, *pixel + origin_)});
     }
     void LineTo(float x, float y, Rgb colour) override
     {
         const auto line = panel_.DeviceLine(panel_.CurrentPoint(), QPointF(x, y));
         panel_.LineTo(x, y, colour);
-        if (line) log_.push_back({2, line->translated(origin_)});
+        if (line) log_.push_back({Operation::Line, line->translated(origin_)});
     }
 
 private:
@@ -64,29 +48,40 @@ private:
     QPoint origin_;
 };
 
+xcb_connection_t* Connection()
+{
+    xcb_connection_t* c = ApplicationConnection();
+    if (!c) throw std::runtime_error("the X11 floor needs the xcb platform");
+    return c;
+}
+
 }  // namespace
 
-XFloor::XFloor(Form1& window)
+std::vector<Operation> RecordRun(Form1& window)
 {
     auto* vMap = window.findChild<TracePanel*>(QStringLiteral("V_MAP"));
     auto* iMap = window.findChild<TracePanel*>(QStringLiteral("I_MAP"));
     if (!vMap || !iMap) throw std::runtime_error("the window has no trace panels");
-    std::vector<Recorder::Operation> log;
-    Recorder v(*vMap, window, log), i(*iMap, window, log);
+    std::vector<Operation> operations;
+    Recorder v(*vMap, window, operations), i(*iMap, window, operations);
     InputCurrent I{};
     Fill(StimulusProtocol::DCdep, I);
     Simulate({I, FixedParameters(), NumberFormat(), v, i});
-    for (const auto& [kind, where] : log)
-        operations_.push_back({Operation::Kind(kind), where});
+    return operations;
+}
 
+XFloor::XFloor(Form1& window) : operations_(RecordRun(window))
+{
     xcb_connection_t* c = Connection();
+    const double ratio = window.devicePixelRatioF();
+    const QSize size = (QSizeF(window.size()) * ratio).toSize();
+    const QPoint at = (QPointF(window.x() + window.width() + 40, window.y()) * ratio).toPoint();
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     window_ = xcb_generate_id(c);
     const std::uint32_t values[] = {screen->white_pixel, 1};
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, screen->root,
-                      std::int16_t(window.x() + window.width() + 40), std::int16_t(window.y()),
-                      std::uint16_t(window.width()),
-                      std::uint16_t(window.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, screen->root, std::int16_t(at.x()),
+                      std::int16_t(at.y()), std::uint16_t(size.width()),
+                      std::uint16_t(size.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
     pen_ = xcb_generate_id(c);
     const std::uint32_t penValues[] = {screen->black_pixel, 0, 0};
@@ -107,13 +102,13 @@ XFloor::XFloor(Form1& window)
     xcb_set_clip_rectangles(c, XCB_CLIP_ORDERING_UNSORTED, pen_, 0, 0,
                             std::uint32_t(areas.size()), areas.data());
     xcb_map_window(c, window_);
-    Sync(c);
+    RoundTrip(c);
 }
 
 XFloor::~XFloor()
 {
-    if (!qApp) return;
-    xcb_connection_t* c = Connection();
+    xcb_connection_t* c = ApplicationConnection();
+    if (!c) return;
     xcb_free_gc(c, pen_);
     xcb_free_gc(c, background_);
     xcb_destroy_window(c, window_);
@@ -123,7 +118,7 @@ XFloor::~XFloor()
 double XFloor::Draw()
 {
     xcb_connection_t* c = Connection();
-    Sync(c);
+    RoundTrip(c);
     const auto start = std::chrono::steady_clock::now();
     for (const Operation& op : operations_) {
         const auto x0 = std::int16_t(op.where.x1()), y0 = std::int16_t(op.where.y1());
@@ -147,6 +142,6 @@ double XFloor::Draw()
         }
         xcb_flush(c);
     }
-    Sync(c);
+    RoundTrip(c);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }

@@ -6,28 +6,38 @@
 
 class Form1;
 
-// The yardstick for a run on the X server: the same operations that a run
-// draws on the window's two panels, drawn on a window of the same size
-// through the program's own X connection with the least the X protocol
-// needs to put each on the screen at once, one request and one flush each.
-class XFloor {
+// One drawing operation of a run on the window's panels, in device pixels
+// of the window: a Clear fills its panel's drawing area (the corners), a
+// point lights p1, a line runs from p1 to p2, both ends included.
+struct Operation {
+    enum Kind { Clear, Point, Line } kind;
+    QLine where;
+};
+
+// Does a DC run in the shown window and records where each of its
+// operations lands, at the window's device pixel ratio.
+std::vector<Operation> RecordRun(Form1& window);
+
+// The yardstick for a run on a display server: the same operations drawn
+// with the least that server's protocol needs to put each on the screen
+// at once.
+class Floor {
 public:
-    // Records one run's operations on the window's panels, in window
-    // pixels, and opens the yardstick's window beside it.
+    virtual ~Floor() = default;
+    // Draws the operations once; in seconds, until the server has them all.
+    virtual double Draw() = 0;
+};
+
+// The X11 yardstick: a window of the same size beside the program's,
+// through the program's own X connection, with one X request and one flush
+// per operation.
+class XFloor : public Floor {
+public:
     explicit XFloor(Form1& window);
-    ~XFloor();
-
-    // Draws the recorded operations; in seconds, until the X server has
-    // handled them all.
-    double Draw();
-
-    std::size_t Operations() const { return operations_.size(); }
+    ~XFloor() override;
+    double Draw() override;
 
 private:
-    struct Operation {
-        enum Kind { Clear, Point, Line } kind;
-        QLine where;  // Clear: the area's corners; Point: p1
-    };
     std::vector<Operation> operations_;
     std::uint32_t window_ = 0;
     std::uint32_t pen_ = 0;

@@ -1,23 +1,12 @@
 #pragma once
 
+#include <QProcessEnvironment>
+#include <QString>
 #include <optional>
-#include <string>
 
-// Starts the program as a user does and watches the X server, through a
-// connection of its own, for its window to be mapped and then painted.
-class StartupWatch {
-public:
-    StartupWatch();
-    ~StartupWatch();
-    StartupWatch(const StartupWatch&) = delete;
-    StartupWatch& operator=(const StartupWatch&) = delete;
-
-    // Seconds from starting the program to its first paint after mapping;
-    // nothing if that did not happen within ten seconds. The window is
-    // closed afterwards and the program waited for.
-    std::optional<double> Measure(const std::string& program);
-
-private:
-    struct Connection;
-    Connection* x_;
-};
+// Starts the program as a user does on the X server of the environment's
+// DISPLAY, and watches that server, through a connection of its own, for
+// its window to be mapped and then painted (DAMAGE). Seconds from the
+// start to that first paint; nothing if it did not happen within ten
+// seconds. The window is closed afterwards and the program waited for.
+std::optional<double> StartupToMap(const QString& program, const QProcessEnvironment& environment);

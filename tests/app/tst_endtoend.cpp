@@ -1,5 +1,5 @@
-// The real spiketrace program in a real X window: the test starts itself
-// again inside a private virtual display (xvfb-run), starts the program,
+// The real spiketrace program in a real X window: the test starts a
+// private virtual display of its own (Xvfb), starts the program,
 // clicks "DC" through the X test extension (xdotool), reads the traces back
 // from screenshots of the display and closes the window as a window manager
 // would; then it starts the program again and closes it during a run that
@@ -16,20 +16,16 @@
 
 #include <xcb/xcb.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <memory>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
-namespace {
+#include "PrivateXServer.h"
+#include "Reference.h"
+#include "XRequests.h"
 
-// Set in the environment of the restarted test, inside the virtual display.
-constexpr char UnderXvfb[] = "SPIKETRACE_E2E_UNDER_XVFB";
-constexpr char XvfbServerArgs[] = "-screen 0 1024x768x24 -dpi 96 -nolisten tcp";
+namespace {
 
 // Every wait is bounded; a slow machine gets this long for each of them.
 constexpr int TimeoutMs = 30000;
@@ -47,14 +43,14 @@ const QPoint DFieldCentre(160 + 33 / 2, 272 + 18 / 2);
 const QRect DFieldInside(162, 274, 29, 14);
 
 // On the potential panel a threshold crossing at time x is a vertical
-// stroke from y = 20 (the 30 mV level, row 27) to y = 115 (the reset to
-// -65 mV, row 157) in the column of x.
-constexpr int StrokeTop = 27;
-constexpr int StrokeBottom = 157;
+// stroke from y = 20 (the 30 mV level) to y = 115 (the reset to -65 mV) in
+// the column of x.
+const int StrokeTop = CrossingRow;
+const int StrokeBottom = ResetRow;
 // The DC run ends at 10 units of current (y = 15, row 11 of the current
 // panel) and its last line reaches the last column, 526.
 const QPoint LastCurrentPixel(526, 11);
-const std::vector<int> DcCrossingColumns = {95, 129, 208, 288, 367, 446, 525};
+const QList<int> DcCrossingColumns = StrokeColumns(DcCrossings);
 
 bool IsBlack(const QImage& image, QPoint at) { return (image.pixel(at) & 0xFFFFFFu) == 0; }
 
@@ -65,9 +61,9 @@ bool IsFullStroke(const QImage& client, int column)
     return true;
 }
 
-std::vector<int> FullStrokeColumns(const QImage& client)
+QList<int> FullStrokeColumns(const QImage& client)
 {
-    std::vector<int> columns;
+    QList<int> columns;
     for (int column = 0; column < VMapArea.width(); ++column)
         if (IsFullStroke(client, column)) columns.push_back(column);
     return columns;
@@ -101,7 +97,7 @@ bool FrameIsDrawn(const QImage& client, const QRect& outer)
     return true;
 }
 
-QString Columns(const std::vector<int>& columns)
+QString Columns(const QList<int>& columns)
 {
     QStringList texts;
     for (int c : columns) texts << QString::number(c);
@@ -122,14 +118,6 @@ bool WaitFor(const std::function<bool()>& condition)
 struct XcbDisconnect {
     void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
 };
-
-xcb_atom_t Atom(xcb_connection_t* c, const char* name)
-{
-    const auto cookie = xcb_intern_atom(c, 0, uint16_t(strlen(name)), name);
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
-        xcb_intern_atom_reply(c, cookie, nullptr), &free);
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
 
 }  // namespace
 
@@ -304,13 +292,8 @@ void TestEndToEnd::dcCrossingStroke_data()
 {
     QTest::addColumn<int>("column");
     // Crossing times of the DC protocol with the default parameters.
-    QTest::newRow("54.3 ms") << 95;
-    QTest::newRow("73.7 ms") << 129;
-    QTest::newRow("118.9 ms") << 208;
-    QTest::newRow("164.0 ms") << 288;
-    QTest::newRow("209.1 ms") << 367;
-    QTest::newRow("254.2 ms") << 446;
-    QTest::newRow("299.3 ms") << 525;
+    for (int step : DcCrossings)
+        QTest::addRow("%.1f ms", TimeOfStep(step)) << ColumnOf(TimeOfStep(step));
 }
 
 void TestEndToEnd::dcCrossingStroke()
@@ -330,11 +313,11 @@ void TestEndToEnd::nothingElseReachesThreshold()
     QCOMPARE(BlackPixels(afterDc_, QRect(VMapArea.left(), VMapArea.top(), VMapArea.width(),
                                          StrokeTop)),
              0);
-    const std::vector<int> strokes = FullStrokeColumns(afterDc_);
+    const QList<int> strokes = FullStrokeColumns(afterDc_);
     QVERIFY2(strokes == DcCrossingColumns,
              qPrintable(QStringLiteral("full strokes in columns %1").arg(Columns(strokes))));
     // Between two strokes the trace crosses a column in a few pixels only.
-    for (std::size_t i = 1; i < DcCrossingColumns.size(); ++i) {
+    for (qsizetype i = 1; i < DcCrossingColumns.size(); ++i) {
         const int between = (DcCrossingColumns[i - 1] + DcCrossingColumns[i]) / 2;
         QVERIFY(BlackPixels(afterDc_, QRect(VMapArea.left() + between, VMapArea.top(), 1,
                                             VMapArea.height())) < 10);
@@ -344,16 +327,7 @@ void TestEndToEnd::nothingElseReachesThreshold()
 // Asks the window to close, as a window manager's close box does.
 void TestEndToEnd::SendClose()
 {
-    xcb_connection_t* c = x_.get();
-    xcb_client_message_event_t close{};
-    close.response_type = XCB_CLIENT_MESSAGE;
-    close.format = 32;
-    close.window = window_;
-    close.type = Atom(c, "WM_PROTOCOLS");
-    close.data.data32[0] = Atom(c, "WM_DELETE_WINDOW");
-    close.data.data32[1] = XCB_CURRENT_TIME;
-    QVERIFY(close.type != XCB_ATOM_NONE && close.data.data32[0] != XCB_ATOM_NONE);
-    xcb_send_event(c, 0, window_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&close));
+    QVERIFY(RequestClose(x_.get(), window_));
 }
 
 // A press and release of the first button at a point of the client area,
@@ -435,25 +409,12 @@ void TestEndToEnd::cleanupTestCase()
     x_.reset();
 }
 
-// Outside the virtual display the test starts itself again inside a new
-// one of its own, so that no desktop, window manager or other window can
-// interfere, whoever runs it.
-int RestartUnderXvfb(char** argv)
-{
-    setenv(UnderXvfb, "1", 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    std::vector<char*> command = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a"),
-                                  const_cast<char*>("-s"), const_cast<char*>(XvfbServerArgs)};
-    for (char** argument = argv; *argument; ++argument) command.push_back(*argument);
-    command.push_back(nullptr);
-    execvp(command[0], command.data());
-    std::perror("cannot start xvfb-run (installed by tools/setup)");
-    return 1;
-}
-
 int main(int argc, char* argv[])
 {
-    if (!getenv(UnderXvfb)) return RestartUnderXvfb(argv);
+    // A display of its own, so that no desktop, window manager or other
+    // window can interfere, whoever runs the test.
+    const PrivateXServer server(PrivateXServer::Options{1024, 768, 24, false});
+    if (!server.Export()) return 1;
     QGuiApplication app(argc, argv);
     TestEndToEnd test;
     return QTest::qExec(&test, argc, argv);

@@ -39,7 +39,7 @@ Output Run(const QString& program, const QStringList& arguments, int timeoutMs =
 
 }  // namespace
 
-class tst_Package : public QObject {
+class TestPackage : public QObject {
     Q_OBJECT
 
 private slots:
@@ -65,7 +65,7 @@ private:
     QString root_;
 };
 
-void tst_Package::initTestCase()
+void TestPackage::initTestCase()
 {
     QVERIFY(scratch_.isValid());
     const QString out = scratch_.filePath(QStringLiteral("out"));
@@ -83,7 +83,7 @@ void tst_Package::initTestCase()
     QVERIFY2(unpack.exitCode == 0, qPrintable(unpack.text));
 }
 
-void tst_Package::installs_data()
+void TestPackage::installs_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("executable");
@@ -99,7 +99,7 @@ void tst_Package::installs_data()
     QTest::newRow("changelog") << "usr/share/doc/spiketrace/changelog.gz" << false;
 }
 
-void tst_Package::installs()
+void TestPackage::installs()
 {
     QFETCH(QString, path);
     QFETCH(bool, executable);
@@ -108,7 +108,7 @@ void tst_Package::installs()
     QCOMPARE(file.isExecutable(), executable);
 }
 
-void tst_Package::validators_data()
+void TestPackage::validators_data()
 {
     QTest::addColumn<QString>("validator");
     QTest::addColumn<QStringList>("arguments");
@@ -132,7 +132,7 @@ void tst_Package::validators_data()
         << valid;
 }
 
-void tst_Package::validators()
+void TestPackage::validators()
 {
     QFETCH(QString, validator);
     QFETCH(QStringList, arguments);
@@ -151,7 +151,7 @@ void tst_Package::validators()
     QCOMPARE(said, report);
 }
 
-void tst_Package::lintian()
+void TestPackage::lintian()
 {
     // Every tag lintian knows, down to the pedantic and the informational
     // ones. A tag that Debian's policy lets a package keep goes into an
@@ -167,7 +167,7 @@ void tst_Package::lintian()
     QVERIFY2(lint.exitCode == 0, qPrintable(lint.text));
 }
 
-void tst_Package::documentsNameThisRelease()
+void TestPackage::documentsNameThisRelease()
 {
     // The changelog and the metainfo are written by hand; the newest entry
     // of each is the version being packaged.
@@ -204,7 +204,7 @@ void tst_Package::documentsNameThisRelease()
     QCOMPARE(licences, QStringList{QStringLiteral("License: ") + metainfoLicence});
 }
 
-void tst_Package::icons()
+void TestPackage::icons()
 {
     // The theme's 32 x 32 icon is the window's icon, pixel for pixel, with
     // its transparent ground.
@@ -226,13 +226,13 @@ void tst_Package::icons()
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
 }
 
-QString tst_Package::Field(const QString& name)
+QString TestPackage::Field(const QString& name)
 {
     const Output field = Run(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), deb_, name});
     return field.exitCode == 0 ? field.text.trimmed() : QString();
 }
 
-void tst_Package::control()
+void TestPackage::control()
 {
     QCOMPARE(Field(QStringLiteral("Package")), QStringLiteral("spiketrace"));
     QCOMPARE(Field(QStringLiteral("Version")), QStringLiteral(PACKAGE_VERSION));
@@ -252,7 +252,7 @@ void tst_Package::control()
     }
 }
 
-void tst_Package::hardened_data()
+void TestPackage::hardened_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("pattern");
@@ -270,7 +270,7 @@ void tst_Package::hardened_data()
         << QStringLiteral("\\bUND\\s+__stack_chk_fail\\b");
 }
 
-void tst_Package::hardened()
+void TestPackage::hardened()
 {
     // The packaged program, as the package strips it.
     QFETCH(QStringList, arguments);
@@ -281,7 +281,7 @@ void tst_Package::hardened()
     QVERIFY2(elf.text.contains(QRegularExpression(pattern)), qPrintable(elf.text));
 }
 
-void tst_Package::startsFromTheRoot()
+void TestPackage::startsFromTheRoot()
 {
     // The program runs from the scratch root with the system's Qt, without
     // any library path into the build tree, and keeps running until it is
@@ -304,6 +304,6 @@ void tst_Package::startsFromTheRoot()
     QVERIFY(program.waitForFinished(10'000));
 }
 
-QTEST_GUILESS_MAIN(tst_Package)
+QTEST_GUILESS_MAIN(TestPackage)
 #include "tst_package.moc"
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "InputCurrent.h"
+#include "Reference.h"
 #include "StimulusProtocol.h"
 
 Q_DECLARE_METATYPE(StimulusProtocol)
@@ -51,13 +52,6 @@ int NonZero(const InputCurrent& I)
 }
 
 }  // namespace
-
-// QCOMPARE compares doubles fuzzily; the elements are compared exactly.
-#define COMPARE_EXACT(actual, expected)                                                       \
-    QVERIFY2((actual) == (expected), qPrintable(QString("%1 is %2, expected %3")             \
-                                                    .arg(#actual)                             \
-                                                    .arg(actual, 0, 'g', 17)                  \
-                                                    .arg(expected, 0, 'g', 17)))
 
 class TestProtocols : public QObject {
     Q_OBJECT

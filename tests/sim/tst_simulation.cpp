@@ -15,6 +15,7 @@
 
 #include "InputCurrent.h"
 #include "NumberFormat.h"
+#include "Reference.h"
 #include "RunError.h"
 #include "Simulation.h"
 #include "StimulusProtocol.h"
@@ -91,8 +92,10 @@ private:
     static std::size_t Index(Parameter field) { return static_cast<std::size_t>(field); }
 
     Journal& journal_;
-    mutable std::array<Field, 4> fields_{
-        {{"0.02", -1, {}}, {"0.2", -1, {}}, {"-65", -1, {}}, {"8", -1, {}}}};
+    mutable std::array<Field, 4> fields_{{{std::string(StartTexts[0]), -1, {}},
+                                          {std::string(StartTexts[1]), -1, {}},
+                                          {std::string(StartTexts[2]), -1, {}},
+                                          {std::string(StartTexts[3]), -1, {}}}};
 };
 
 // A run with recorders on both sides; the defaults are the start-up texts.
@@ -249,11 +252,6 @@ QList<int> CrossingSteps(const Shape& shape)
     return steps;
 }
 
-bool AllZero(const InputCurrent& I)
-{
-    return std::all_of(I.begin(), I.end(), [](double x) { return x == 0; });
-}
-
 const StimulusProtocol allProtocols[] = {StimulusProtocol::DCdep, StimulusProtocol::Pulses,
                                          StimulusProtocol::Graded, StimulusProtocol::HyperP};
 const char* const protocolNames[] = {"DC", "Pulses", "Graded", "HyperP"};
@@ -279,14 +277,6 @@ struct Segment {
 }  // namespace
 
 Q_DECLARE_METATYPE(Segment)
-
-// QCOMPARE compares floating-point values fuzzily; coordinates and the
-// model's values are compared bit for bit.
-#define COMPARE_EXACT(actual, expected)                                                       \
-    QVERIFY2((actual) == (expected), qPrintable(QString("%1 is %2, expected %3")             \
-                                                    .arg(#actual)                             \
-                                                    .arg(double(actual), 0, 'g', 17)         \
-                                                    .arg(double(expected), 0, 'g', 17)))
 
 class TestSimulation : public QObject {
     Q_OBJECT
@@ -323,36 +313,29 @@ void TestSimulation::defaultParameters_data()
     QTest::addColumn<QByteArray>("b");
     QTest::addColumn<QList<int>>("crossings");
     QTest::addColumn<int>("operations");
-    // The final v and u, to the last bit, which the grouping of the
-    // arithmetic fixes (DC: v about -69.0885, u about 0.2914; Graded: u about
-    // 17.3298). NaN: not checked.
+    // The final v and u, to the last bit; NaN: not checked.
     QTest::addColumn<double>("v");
     QTest::addColumn<double>("u");
 
     const double unchecked = std::numeric_limits<double>::quiet_NaN();
-    const QList<int> dc{543, 737, 1189, 1640, 2091, 2542, 2993};
-    const QList<int> graded{449,  859,  1172, 1435, 1666, 1875, 2067,
-                            2245, 2412, 2570, 2720, 2863, 3000};
-
     QTest::newRow("DC") << StimulusProtocol::DCdep << QByteArray(".") << QByteArray("0.02")
-                        << QByteArray("0.2") << dc << 6011 << -69.088473442930606
-                        << 0.29141899851184505;
+                        << QByteArray("0.2") << DcCrossings << DcOperations << DcFinalV
+                        << DcFinalU;
     QTest::newRow("Pulses") << StimulusProtocol::Pulses << QByteArray(".") << QByteArray("0.02")
-                            << QByteArray("0.2") << QList<int>{678} << 6005 << unchecked
-                            << unchecked;
-    // The last crossing falls on the last step, which leaves v at c exactly.
+                            << QByteArray("0.2") << PulsesCrossings << PulsesOperations
+                            << unchecked << unchecked;
     QTest::newRow("Graded") << StimulusProtocol::Graded << QByteArray(".") << QByteArray("0.02")
-                            << QByteArray("0.2") << graded << 6017 << -65.0
-                            << 17.329757557530183;
+                            << QByteArray("0.2") << GradedCrossings << GradedOperations
+                            << GradedFinalV << GradedFinalU;
     QTest::newRow("HyperP") << StimulusProtocol::HyperP << QByteArray(".") << QByteArray("0.02")
-                            << QByteArray("0.2") << QList<int>{} << 6004 << unchecked
-                            << unchecked;
+                            << QByteArray("0.2") << HyperPCrossings << HyperPOperations
+                            << unchecked << unchecked;
     QTest::newRow("DC comma") << StimulusProtocol::DCdep << QByteArray(",") << QByteArray("0,02")
-                              << QByteArray("0,2") << dc << 6011 << -69.088473442930606
-                              << 0.29141899851184505;
+                              << QByteArray("0,2") << DcCrossings << DcOperations << DcFinalV
+                              << DcFinalU;
     QTest::newRow("Graded point texts under comma")
         << StimulusProtocol::Graded << QByteArray(",") << QByteArray("0.02") << QByteArray("0.2")
-        << graded << 6017 << -65.0 << 17.329757557530183;
+        << GradedCrossings << GradedOperations << GradedFinalV << GradedFinalU;
 }
 
 void TestSimulation::defaultParameters()
@@ -576,7 +559,7 @@ void TestSimulation::unreadFieldsGoUnnoticed()
     run.source.Set(Parameter::D, "");
     const RunSummary summary = run(StimulusProtocol::HyperP);
     QCOMPARE(summary.crossings, 0);
-    QCOMPARE(DrawingOperations(run.journal), 6004);
+    QCOMPARE(DrawingOperations(run.journal), HyperPOperations);
 }
 
 // A text that does not convert stops the run at the moment its field is
@@ -609,8 +592,8 @@ void TestSimulation::parameterFailure_data()
     QTest::newRow("b bad from step 1") << StimulusProtocol::DCdep << B << QByteArray("x") << 1
                                        << mismatch << 1 << 6 << start + " lV lI rA rB";
     QTest::newRow("b bad at the last step")
-        << StimulusProtocol::DCdep << B << QByteArray("x") << 3000 << mismatch << 3000 << 6011
-        << QString("lV lI rA rB");
+        << StimulusProtocol::DCdep << B << QByteArray("x") << 3000 << mismatch << 3000
+        << DcOperations << QString("lV lI rA rB");
     QTest::newRow("a word") << StimulusProtocol::DCdep << A << QByteArray("word") << 0 << mismatch
                             << 1 << 6 << start + " lV lI rA";
     QTest::newRow("a empty") << StimulusProtocol::HyperP << A << QByteArray("") << 0 << mismatch

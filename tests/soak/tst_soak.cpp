@@ -13,9 +13,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -24,12 +22,13 @@
 #include <optional>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "ErrorMessage.h"
 #include "Fakes.h"
 #include "Form1.h"
+#include "MessageCloser.h"
+#include "ResidentMemory.h"
 #include "LocaleNumberFormat.h"
 #include "RunError.h"
 #include "Simulation.h"
@@ -61,9 +60,15 @@ constexpr std::array<StimulusProtocol, 4> Protocols = {
     StimulusProtocol::HyperP};
 constexpr std::array<const char*, 4> Buttons = {"DCdep", "Pulses", "Graded", "HyperP"};
 
+Texts StartUpTexts()
+{
+    const QStringList texts = StartTextList();
+    return {texts[0], texts[1], texts[2], texts[3]};
+}
+
 // The defaults and three other neuron types.
 const std::array<Texts, 4> ValidSets = {{
-    {"0.02", "0.2", "-65", "8"},
+    StartUpTexts(),
     {"0.1", "0.2", "-65", "2"},
     {"0.02", "0.2", "-50", "2"},
     {"0.02", "0.25", "-65", "0.05"},
@@ -129,16 +134,6 @@ void QuietLog(QtMsgType type, const QMessageLogContext& context, const QString& 
     testLog(type, context, message);
 }
 
-long ResidentBytes()
-{
-    long size = 0, resident = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &size, &resident) != 2) resident = 0;
-        std::fclose(statm);
-    }
-    return resident * sysconf(_SC_PAGESIZE);
-}
-
 // Groups of adjacent columns: each crossing stroke reaches the threshold
 // row in its own column and maybe its left neighbour, and crossings lie
 // many columns apart.
@@ -153,7 +148,7 @@ int Groups(std::vector<int> columns)
 
 }  // namespace
 
-class tst_Soak : public QObject {
+class TestSoak : public QObject {
     Q_OBJECT
 
 private slots:
@@ -183,7 +178,7 @@ private:
     std::array<std::array<int, 4>, 4> baseCrossings_{};
 };
 
-void tst_Soak::initTestCase()
+void TestSoak::initTestCase()
 {
     testLog = qInstallMessageHandler(QuietLog);
     form_ = std::make_unique<Form1>();
@@ -212,7 +207,7 @@ void tst_Soak::initTestCase()
     refI_->Clear();
 }
 
-Reference tst_Soak::Run(StimulusProtocol protocol, const Texts& texts)
+Reference TestSoak::Run(StimulusProtocol protocol, const Texts& texts)
 {
     InputCurrent I{};
     Fill(protocol, I);
@@ -229,7 +224,7 @@ Reference tst_Soak::Run(StimulusProtocol protocol, const Texts& texts)
     return reference;
 }
 
-Case tst_Soak::NextCase(std::mt19937& random, StimulusProtocol protocol)
+Case TestSoak::NextCase(std::mt19937& random, StimulusProtocol protocol)
 {
     const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
     const int base = pick(int(ValidSets.size()));
@@ -268,52 +263,37 @@ Case tst_Soak::NextCase(std::mt19937& random, StimulusProtocol protocol)
     return next;
 }
 
-int tst_Soak::ThresholdStrokes(const TracePanel& panel) const
+int TestSoak::ThresholdStrokes(const TracePanel& panel) const
 {
     const QImage& image = panel.Drawing();
     const double ratio = image.width() / double(panel.DrawingArea().width());
-    const int row = int(std::floor(20 * double(panel.TwipsPerUnitY()) / 15 * ratio));
+    const int row = RowOf(20, panel.TwipsPerUnitY(), ratio);
     std::vector<int> columns;
     for (int x = 0; x < image.width(); ++x)
         if (qAlpha(image.pixel(x, row)) != 0) columns.push_back(x);
     return Groups(columns);
 }
 
-std::vector<int> tst_Soak::VisibleColumns(const std::vector<float>& marks) const
+std::vector<int> TestSoak::VisibleColumns(const std::vector<float>& marks) const
 {
     const QImage& image = vMap_->Drawing();
     const double ratio = image.width() / double(vMap_->DrawingArea().width());
     std::vector<int> columns;
     for (const float x : marks) {
-        const double column = std::floor(x * double(vMap_->TwipsPerUnitX()) / 15 * ratio);
+        const double column =
+            std::floor(x * double(vMap_->TwipsPerUnitX()) / TwipsPerPixel * ratio);
         if (column >= 0 && column < image.width()) columns.push_back(int(column));
     }
     return columns;
 }
 
-void tst_Soak::thousandsOfClicks()
+void TestSoak::thousandsOfClicks()
 {
     std::array<QPushButton*, 4> buttons{};
     for (std::size_t p = 0; p < Buttons.size(); ++p) buttons[p] = Find<QPushButton>(Buttons[p]);
     QPushButton* const reset = Find<QPushButton>("Reset");
     const std::array<QLineEdit*, 4> fields = {Find<QLineEdit>("A"), Find<QLineEdit>("B"),
                                               Find<QLineEdit>("C"), Find<QLineEdit>("D")};
-
-    // Closes a message box as soon as its own event loop runs, and keeps
-    // what it said.
-    std::optional<QString> shown;
-    QTimer closer;
-    closer.setInterval(0);
-    connect(&closer, &QTimer::timeout, this, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) return;
-        closer.stop();
-        shown = box->text();
-        if (QAbstractButton* ok = box->button(QMessageBox::Ok))
-            ok->click();
-        else
-            box->reject();
-    });
 
     std::mt19937 random(Seed);
     QElapsedTimer clock;
@@ -335,10 +315,13 @@ void tst_Soak::thousandsOfClicks()
         }
 
         const Reference reference = Run(Protocols[p], next.texts);
-        shown.reset();
-        closer.start();
-        QTest::mouseClick(buttons[p], Qt::LeftButton);
-        closer.stop();
+        // A message box is closed as soon as its own event loop runs.
+        std::optional<QString> shown;
+        {
+            MessageCloser closer;
+            QTest::mouseClick(buttons[p], Qt::LeftButton);
+            if (!closer.messages.isEmpty()) shown = closer.messages.first().text;
+        }
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
@@ -357,8 +340,7 @@ void tst_Soak::thousandsOfClicks()
         SOAK_CHECK(form_->isVisible() && QApplication::activeModalWidget() == nullptr,
                    "the window is gone or a message box stayed open");
         const InputCurrent& I = form_->Current();
-        SOAK_CHECK(std::all_of(I.begin(), I.end(), [](double i) { return i == 0; }),
-                   "I is not all zero after the click");
+        SOAK_CHECK(AllZero(I), "I is not all zero after the click");
 
         const bool expected = next.expect == Expect::Always || next.expect == Expect::IfCrossing;
         SOAK_CHECK(expected == !reference.summary, "the headless run disagrees with the case");
@@ -403,5 +385,5 @@ void tst_Soak::thousandsOfClicks()
 #endif
 }
 
-QTEST_MAIN(tst_Soak)
+QTEST_MAIN(TestSoak)
 #include "tst_soak.moc"

@@ -9,6 +9,7 @@
 
 #include "DrawingTarget.h"
 #include "ParameterSource.h"
+#include "Reference.h"
 
 // A drawing target that draws nothing.
 class NullTarget : public DrawingTarget {
@@ -31,5 +32,6 @@ public:
     }
 
 private:
-    std::array<std::string, 4> texts_{"0.02", "0.2", "-65", "8"};
+    std::array<std::string, 4> texts_{std::string(StartTexts[0]), std::string(StartTexts[1]),
+                                      std::string(StartTexts[2]), std::string(StartTexts[3])};
 };

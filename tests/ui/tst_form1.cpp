@@ -13,25 +13,19 @@
 #include <qpa/qwindowsysteminterface.h>
 
 #include "Form1.h"
+#include "MessageCloser.h"
 #include "Pixels.h"
 #include "TracePanel.h"
 
 namespace {
 
 const QStringList Fields = {"A", "B", "C", "D"};
-const QStringList StartTexts = {"0.02", "0.2", "-65", "8"};
 
 // The ends of the messages for a text that is no number and one too large.
 const QString NotANumber =
     QStringLiteral("is not a number. Type a decimal number such as 0.2 or -6.5e1.");
 const QString TooLarge =
     QStringLiteral("is too large. Type a number between -1e308 and 1e308.");
-
-// Crossing steps of the four protocols with the default parameters.
-const QList<int> DcCrossings = {543, 737, 1189, 1640, 2091, 2542, 2993};
-const QList<int> PulsesCrossings = {678};
-const QList<int> GradedCrossings = {449,  859,  1172, 1435, 1666, 1875, 2067,
-                                    2245, 2412, 2570, 2720, 2863, 3000};
 
 template <typename Control = QWidget>
 Control* Find(const Form1& form, const QString& name)
@@ -55,11 +49,6 @@ QStringList Texts(const Form1& form)
     return texts;
 }
 
-bool AllZero(const InputCurrent& I)
-{
-    return std::all_of(I.begin(), I.end(), [](double current) { return current == 0; });
-}
-
 QList<int> Strokes(const Form1& form)
 {
     return ColumnsOnRow(Panel(form, "V_MAP")->Drawing(), CrossingRow);
@@ -72,47 +61,10 @@ bool ShowActive(Form1& form)
     return QTest::qWaitForWindowActive(&form);
 }
 
-// Closes every message box that opens while it exists, noting what it said.
-class MessageCatcher : public QObject {
-public:
-    struct Message {
-        QString text;
-        QString title;
-        QMessageBox::Icon icon;
-        QWidget* parent;
-    };
-
-    MessageCatcher()
-    {
-        connect(&timer_, &QTimer::timeout, this, &MessageCatcher::Look);
-        timer_.start(5);
-    }
-
-    QList<Message> messages;
-
-    QStringList Texts() const
-    {
-        QStringList texts;
-        for (const Message& m : messages) texts << m.text;
-        return texts;
-    }
-
-private:
-    void Look()
-    {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            messages.append({box->text(), box->windowTitle(), box->icon(), box->parentWidget()});
-            box->accept();
-        }
-    }
-
-    QTimer timer_;
-};
-
 // Clicks the button and returns the texts of the messages the click showed.
 QStringList Click(Form1& form, const QString& button)
 {
-    MessageCatcher catcher;
+    MessageCloser catcher;
     QTest::mouseClick(Find<QPushButton>(form, button), Qt::LeftButton);
     QCoreApplication::processEvents();
     return catcher.Texts();
@@ -180,7 +132,7 @@ void TestForm1::startUp()
 {
     Form1 form;
     QVERIFY(ShowActive(form));
-    QCOMPARE(Texts(form), StartTexts);
+    QCOMPARE(Texts(form), StartTextList());
     QVERIFY(Blank(Panel(form, "V_MAP")->Drawing()));
     QVERIFY(Blank(Panel(form, "I_MAP")->Drawing()));
     QVERIFY(AllZero(form.Current()));
@@ -422,12 +374,12 @@ void TestForm1::keysInField()
     QWidget* target = Find(form, control);
     target->setFocus();
     QCOMPARE(QApplication::focusWidget(), target);
-    MessageCatcher catcher;
+    MessageCloser catcher;
     QTest::keyClick(target, Qt::Key(key));
     QCoreApplication::processEvents();
     QVERIFY(catcher.messages.isEmpty());
     QVERIFY(form.isVisible());
-    QCOMPARE(Texts(form), StartTexts);
+    QCOMPARE(Texts(form), StartTextList());
     QCOMPARE(Strokes(form), runs ? StrokeColumns(DcCrossings) : QList<int>());
     QCOMPARE(Blank(Panel(form, "I_MAP")->Drawing()), !runs);
     QVERIFY(AllZero(form.Current()));
@@ -487,7 +439,7 @@ void TestForm1::reset_data()
 
     QTest::newRow("after edits and a run") << QStringList{"1", "abc", "", "4.5e3"} << true;
     QTest::newRow("after edits") << QStringList{"0.1", "0.25", "-50", "2"} << false;
-    QTest::newRow("defaults standing") << StartTexts << false;
+    QTest::newRow("defaults standing") << StartTextList() << false;
 }
 
 void TestForm1::reset()
@@ -510,7 +462,7 @@ void TestForm1::reset()
     const QImage current = Panel(form, "I_MAP")->Drawing().copy();
 
     QCOMPARE(Click(form, "Reset"), QStringList());
-    QCOMPARE(Texts(form), StartTexts);
+    QCOMPARE(Texts(form), StartTextList());
     QCOMPARE(Panel(form, "V_MAP")->Drawing(), potential);
     QCOMPARE(Panel(form, "I_MAP")->Drawing(), current);
     QCOMPARE(Blank(potential), !runBefore);
@@ -520,7 +472,7 @@ void TestForm1::reset()
     Field(form, "C")->setFocus();
     form.Reset_Click();
     QCOMPARE(QApplication::focusWidget(), Field(form, "C"));
-    QCOMPARE(Texts(form), StartTexts);
+    QCOMPARE(Texts(form), StartTextList());
 }
 
 // Each stimulus button runs its protocol: the crossing strokes where the
@@ -565,7 +517,7 @@ void TestForm1::protocols()
         QCOMPARE(RightmostColumn(currentTrace), currentTo);
         QVERIFY(AllZero(form.Current()));
     }
-    QCOMPARE(Texts(form), StartTexts);
+    QCOMPARE(Texts(form), StartTextList());
 }
 
 // An unusable parameter, or parameters that make the model diverge, are
@@ -628,12 +580,12 @@ void TestForm1::badParameters()
     const QImage currentBefore = Panel(form, "I_MAP")->Drawing().copy();
 
     Field(form, field)->setText(text);
-    MessageCatcher catcher;
+    MessageCloser catcher;
     QTest::mouseClick(Find<QPushButton>(form, button), Qt::LeftButton);
     QCoreApplication::processEvents();
     QCOMPARE(catcher.Texts(), message.isEmpty() ? QStringList() : QStringList{message});
     if (!message.isEmpty()) {
-        const MessageCatcher::Message& shown = catcher.messages.first();
+        const MessageCloser::Message& shown = catcher.messages.first();
         QCOMPARE(shown.icon, QMessageBox::Critical);
         QCOMPARE(shown.parent, &form);
         QCOMPARE(shown.title, form.windowTitle());
@@ -663,7 +615,7 @@ void TestForm1::badParameters()
         QCOMPARE(RightmostColumn(Panel(form, "I_MAP")->Drawing()), currentTo);
     }
 
-    Field(form, field)->setText(StartTexts[Fields.indexOf(field)]);
+    Field(form, field)->setText(StartTextList()[Fields.indexOf(field)]);
     ExpectDcReference(form);
 }
 
@@ -674,7 +626,7 @@ void TestForm1::locales_data()
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QStringList>("resetTexts");
 
-    QTest::newRow("en_US") << "en_US" << StartTexts;
+    QTest::newRow("en_US") << "en_US" << StartTextList();
     QTest::newRow("de_DE") << "de_DE" << QStringList{"0,02", "0,2", "-65", "8"};
     QTest::newRow("fr_FR") << "fr_FR" << QStringList{"0,02", "0,2", "-65", "8"};
     QTest::newRow("sv_SE, minus sign") << "sv_SE" << QStringList{"0,02", "0,2", "\u221265", "8"};
@@ -691,7 +643,7 @@ void TestForm1::locales()
     QLocale::setDefault(QLocale(locale));
     Form1 form;
     QVERIFY(ShowActive(form));
-    QCOMPARE(Texts(form), StartTexts);
+    QCOMPARE(Texts(form), StartTextList());
     ExpectDcReference(form);
     if (QTest::currentTestFailed()) return;
 
@@ -825,7 +777,7 @@ void TestForm1::closeDuringRun()
     Form1 form;
     QVERIFY(ShowActive(form));
     Field(form, field)->setText(text);
-    MessageCatcher catcher;
+    MessageCloser catcher;
     // Queued as the window system delivers it; it is handled when the
     // program next looks at its events.
     QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(

@@ -4,18 +4,15 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
-#include <algorithm>
 
 #include "Form1.h"
+#include "MessageCloser.h"
 #include "Pixels.h"
 #include "TracePanel.h"
 
 namespace {
-
-const QList<int> DcCrossings = {543, 737, 1189, 1640, 2091, 2542, 2993};
 
 QStringList Texts(const Form1& form)
 {
@@ -29,15 +26,9 @@ QStringList Texts(const Form1& form)
 // of the crossing strokes on the potential panel.
 QList<int> RunDc(Form1& form, QStringList& messages)
 {
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            messages << box->text();
-            box->accept();
-        }
-    });
-    closer.start(5);
+    MessageCloser closer;
     QTest::mouseClick(form.findChild<QPushButton*>("DCdep"), Qt::LeftButton);
+    messages << closer.Texts();
     const auto* potential = dynamic_cast<TracePanel*>(form.findChild<QWidget*>("V_MAP"));
     return ColumnsOnRow(potential->Drawing(), CrossingRow);
 }
@@ -59,7 +50,7 @@ void TestForm1Locale::germanFromTheEnvironment()
     Form1 form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QCOMPARE(Texts(form), (QStringList{"0.02", "0.2", "-65", "8"}));
+    QCOMPARE(Texts(form), StartTextList());
     QStringList messages;
     QCOMPARE(RunDc(form, messages), StrokeColumns(DcCrossings));
     QCOMPARE(messages, QStringList());
@@ -68,8 +59,7 @@ void TestForm1Locale::germanFromTheEnvironment()
     QCOMPARE(Texts(form), (QStringList{"0,02", "0,2", "-65", "8"}));
     QCOMPARE(RunDc(form, messages), StrokeColumns(DcCrossings));
     QCOMPARE(messages, QStringList());
-    QVERIFY(std::all_of(form.Current().begin(), form.Current().end(),
-                        [](double current) { return current == 0; }));
+    QVERIFY(AllZero(form.Current()));
 }
 
 QTEST_MAIN(TestForm1Locale)

@@ -49,10 +49,7 @@ void TestHiDpi::crossingStrokeInDevicePixels()
             QVERIFY2(!Drawn(drawing, column - 1, row), qPrintable(QString::number(row)));
     }
     // The seven crossings at their device columns.
-    QList<int> columns;
-    for (int step : {543, 737, 1189, 1640, 2091, 2542, 2993})
-        columns << ColumnOf(TimeOfStep(step), 2);
-    QCOMPARE(ColumnsOnRow(drawing, 54), columns);
+    QCOMPARE(ColumnsOnRow(drawing, 54), StrokeColumns(DcCrossings, 2));
 
     // The start of the potential trace and DC's current of 10 (y = 15,
     // device row 22), one device pixel high.

@@ -20,8 +20,10 @@ enum class Panel { V, I };
 std::unique_ptr<TracePanel> Make(Panel panel, QWidget* parent = nullptr)
 {
     if (panel == Panel::V)
-        return std::make_unique<TracePanel>(QRect(8, 8, 529, 209), 26.35f, 20.500057f, parent);
-    return std::make_unique<TracePanel>(QRect(8, 224, 529, 41), 26.35f, 11.099937f, parent);
+        return std::make_unique<TracePanel>(QRect(8, 8, 529, 209), TwipsPerUnitX,
+                                            VMapTwipsPerUnitY, parent);
+    return std::make_unique<TracePanel>(QRect(8, 224, 529, 41), TwipsPerUnitX, IMapTwipsPerUnitY,
+                                        parent);
 }
 
 constexpr Rgb Red = 0xFF0000;

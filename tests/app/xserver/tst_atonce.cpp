@@ -14,21 +14,19 @@
 #include <QtTest>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
+#include <cstdlib>
 #include <memory>
-#include <string>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include "Form1.h"
 #include "PlatformDefaults.h"
+#include "PrivateXServer.h"
 #include "Simulation.h"
 #include "StimulusProtocol.h"
 #include "TracePanel.h"
 #include "Watched.h"
+#include "XRequests.h"
 
 namespace {
 
@@ -76,12 +74,6 @@ QImage ServerPixels(xcb_connection_t* c, xcb_window_t window, const QRect& area,
     return pixels;
 }
 
-// Whether the X server, asked through the test's own connection, holds the
-// panel's drawing area as expected. The server takes the requests of the
-// two connections in its own order, so the test's request may be served
-// before the panel's, already sent, are read: it asks again for a while.
-// Requests that the panel only buffered would never arrive, since nothing
-// in this process sends them while the run is stopped here.
 // Another window covers the whole screen and goes again; the X server
 // sends the windows below expose events.
 void CoverAndUncover(xcb_connection_t* c)
@@ -94,9 +86,9 @@ void CoverAndUncover(xcb_connection_t* c)
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
                       XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
     xcb_map_window(c, cover);
-    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    RoundTrip(c);
     xcb_destroy_window(c, cover);
-    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    RoundTrip(c);
 }
 
 int Depth(xcb_connection_t* c)
@@ -104,6 +96,12 @@ int Depth(xcb_connection_t* c)
     return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root_depth;
 }
 
+// Whether the X server, asked through the test's own connection, holds the
+// panel's drawing area as expected. The server takes the requests of the
+// two connections in its own order, so the test's request may be served
+// before the panel's, already sent, are read: it asks again for a while.
+// Requests that the panel only buffered would never arrive, since nothing
+// in this process sends them while the run is stopped here.
 Watched::Screen OnServer(xcb_connection_t* c)
 {
     return [c](const TracePanel& panel, const QImage& shown) {
@@ -269,52 +267,6 @@ void TestAtOnce::cleanupTestCase()
 
 namespace {
 
-// A virtual X server of the test's own; it picks a free display itself
-// and ends with the test, however the test ends.
-class PrivateXServer {
-public:
-    PrivateXServer()
-    {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            // The depth of the server's screen, 24 unless the test is told.
-            const char* depth = std::getenv("SPIKETRACE_XVFB_DEPTH");
-            const std::string screen = std::string("1280x1024x") + (depth ? depth : "24");
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-dpi",
-                   "96", "-nolisten", "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        char ch;
-        while (pid_ > 0 && read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
-        close(fds[0]);
-        if (number.empty()) return;
-        display_ = ":" + number;
-        setenv("DISPLAY", display_.c_str(), 1);
-    }
-    ~PrivateXServer()
-    {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-    bool Running() const { return !display_.empty(); }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
-}  // namespace
-
-namespace {
-
 // The X server closes the program's connection in the middle of the
 // window's life, as it does when the server goes away: a run on the panels
 // still returns, having stopped writing, and then Qt's own handling ends
@@ -330,7 +282,7 @@ int RunOnALostConnection()
     auto* iMap = form.findChild<TracePanel*>(QStringLiteral("I_MAP"));
     xcb_connection_t* killer = xcb_connect(nullptr, nullptr);
     xcb_kill_client(killer, std::uint32_t(form.winId()));
-    free(xcb_get_input_focus_reply(killer, xcb_get_input_focus(killer), nullptr));
+    RoundTrip(killer);
     xcb_disconnect(killer);
 
     InputCurrent I{};
@@ -345,11 +297,11 @@ int RunOnALostConnection()
 
 int main(int argc, char* argv[])
 {
-    PrivateXServer server;
-    if (!server.Running()) {
-        std::fprintf(stderr, "cannot start Xvfb (installed by tools/setup)\n");
-        return 1;
-    }
+    // The depth of the server's screen, 24 unless the test is told.
+    PrivateXServer::Options options;
+    if (const char* depth = std::getenv("SPIKETRACE_XVFB_DEPTH")) options.depth = std::atoi(depth);
+    const PrivateXServer server(options);
+    if (!server.Export()) return 1;
     SetPlatformDefaults();
     QApplication app(argc, argv);
     if (argc == 2 && std::string(argv[1]) == "--lost-connection") return RunOnALostConnection();

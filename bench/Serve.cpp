@@ -1,0 +1,146 @@
+#include "Serve.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QWindow>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+
+#include "Floor.h"
+#include "Form1.h"
+#include "PlatformDefaults.h"
+#include "Reference.h"
+#include "ResidentMemory.h"
+#include "TextToNumber.h"
+#include "XRequests.h"
+
+namespace {
+
+// Waits until the display server has handled everything sent so far; on
+// other platforms a flush is all there is to wait for.
+void SyncDisplay()
+{
+    if (xcb_connection_t* c = ApplicationConnection()) RoundTrip(c);
+}
+
+// Shows the window at `at` and waits until the display server has it on
+// the screen.
+void ShowAndWait(Form1& window, QPoint at)
+{
+    window.move(at);
+    window.show();
+    QElapsedTimer waited;
+    waited.start();
+    while (!(window.windowHandle() && window.windowHandle()->isExposed()) &&
+           waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    SyncDisplay();
+}
+
+// One click on "DC" and the run it starts, until the display server has
+// done everything the run asked of it; in seconds. Anything the run left
+// for the event loop counts too.
+double TimedRun(Form1& window)
+{
+    QCoreApplication::processEvents();
+    SyncDisplay();
+    const auto start = std::chrono::steady_clock::now();
+    window.DCdep_Click();
+    QCoreApplication::processEvents();
+    SyncDisplay();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A start-up text followed by ten million zeros: the same number, ten
+// megabytes long.
+QString LongText(std::string_view start)
+{
+    QString text = QString::fromLatin1(start.data(), qsizetype(start.size()));
+    if (!text.contains(QLatin1Char('.'))) text += QLatin1Char('.');
+    text += QString(10'000'000, QLatin1Char('0'));
+    const std::string utf8 = text.toStdString();
+    const Converted read = TextToNumber(utf8, NumberFormat());
+    const Converted expected = TextToNumber(start, NumberFormat());
+    if (read.status != Conversion::Ok || read.value != expected.value)
+        throw std::runtime_error("a long text does not read as its start-up value");
+    return text;
+}
+
+std::string Seconds(double s)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9f", s);
+    return text;
+}
+
+}  // namespace
+
+int Serve(int argc, char** argv)
+{
+    SetPlatformDefaults();
+    QApplication app(argc, argv);
+    // The windows apart, so that none covers another or the floor's window
+    // beside the first.
+    Form1 window;
+    ShowAndWait(window, QPoint(0, 400));
+    std::unique_ptr<Floor> floor;
+    std::unique_ptr<Form1> longTexts;
+
+    const auto answer = [&](std::istringstream& command, const std::string& verb) {
+        if (verb == "run") return Seconds(TimedRun(window));
+        if (verb == "floor") {
+            if (!floor) {
+                if (QGuiApplication::platformName() != QLatin1String("xcb"))
+                    throw std::runtime_error("no floor on this platform");
+                floor = std::make_unique<XFloor>(window);
+                for (int i = 0; i < 3; ++i) floor->Draw();
+            }
+            return Seconds(floor->Draw());
+        }
+        if (verb == "run-long-texts") {
+            if (!longTexts) {
+                longTexts = std::make_unique<Form1>();
+                const char* const fields[] = {"A", "B", "C", "D"};
+                for (std::size_t f = 0; f < 4; ++f)
+                    longTexts->findChild<QLineEdit*>(QLatin1String(fields[f]))
+                        ->setText(LongText(StartTexts[f]));
+                ShowAndWait(*longTexts, QPoint(586, 0));
+                for (int i = 0; i < 3; ++i) TimedRun(*longTexts);
+            }
+            return Seconds(TimedRun(*longTexts));
+        }
+        if (verb == "rss") {
+            int runs = 0, from = 0;
+            command >> runs >> from;
+            long atFrom = 0;
+            for (int i = 1; i <= runs; ++i) {
+                TimedRun(window);
+                if (i == from) atFrom = ResidentBytes();
+            }
+            const double mb = 1024 * 1024;
+            return std::to_string(PeakResidentBytes() / mb) + ' ' +
+                   std::to_string((ResidentBytes() - atFrom) / mb);
+        }
+        throw std::runtime_error("unknown command " + verb);
+    };
+
+    std::cout << "ready " << QGuiApplication::platformName().toStdString() << std::endl;
+    for (std::string line; std::getline(std::cin, line);) {
+        std::istringstream command(line);
+        std::string verb;
+        command >> verb;
+        if (verb == "quit") break;
+        try {
+            std::cout << answer(command, verb) << std::endl;
+        } catch (const std::exception& e) {
+            std::cout << "error " << e.what() << std::endl;
+        }
+    }
+    return 0;
+}

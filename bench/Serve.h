@@ -1,0 +1,14 @@
+#pragma once
+
+// The benchmark's child (spiketrace_bench --serve): shows the window on the
+// platform its environment selects, says "ready <platform>", and then
+// answers one line for each command line, until "quit" or the end of its
+// input:
+//   run             the seconds of one run in the window
+//   floor           the seconds of one drawing of the platform's yardstick
+//   run-long-texts  the seconds of one run in a second window whose fields
+//                   hold a 10 MB number each that reads as the default
+//   rss N K         the peak resident memory after N runs and its growth
+//                   from run K to run N, in MB
+// and "error <why>" where it cannot.
+int Serve(int argc, char** argv);

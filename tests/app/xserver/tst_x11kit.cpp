@@ -1,0 +1,145 @@
+// The X11 kit of the tests and the benchmark: a private Xvfb of the depth
+// asked for, one that keeps its state across clients when asked to, and
+// the close request as a window manager sends it.
+
+#include <QtTest>
+#include <cstring>
+#include <memory>
+#include <xcb/xcb.h>
+
+#include "PrivateXServer.h"
+#include "XRequests.h"
+
+namespace {
+
+struct Disconnect {
+    void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
+};
+using Connection = std::unique_ptr<xcb_connection_t, Disconnect>;
+
+Connection Connect(const PrivateXServer& server)
+{
+    Connection c(xcb_connect(server.Display().c_str(), nullptr));
+    return xcb_connection_has_error(c.get()) ? nullptr : std::move(c);
+}
+
+xcb_window_t Root(xcb_connection_t* c)
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+}
+
+// Whether the root window has the property, which a reset of the server
+// takes away.
+bool HasProperty(xcb_connection_t* c, xcb_atom_t property)
+{
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> reply(
+        xcb_get_property_reply(
+            c, xcb_get_property(c, 0, Root(c), property, XCB_ATOM_STRING, 0, 16), nullptr),
+        &free);
+    return reply && reply->type == XCB_ATOM_STRING;
+}
+
+}  // namespace
+
+class TestX11Kit : public QObject {
+    Q_OBJECT
+
+private slots:
+    void depth_data();
+    void depth();
+    void noReset_data();
+    void noReset();
+    void requestClose();
+};
+
+void TestX11Kit::depth_data()
+{
+    QTest::addColumn<int>("depth");
+    QTest::newRow("16") << 16;
+    QTest::newRow("24") << 24;
+    QTest::newRow("30") << 30;
+}
+
+void TestX11Kit::depth()
+{
+    QFETCH(int, depth);
+    PrivateXServer::Options options;
+    options.depth = depth;
+    const PrivateXServer server(options);
+    QVERIFY2(server.Running(), server.Error().c_str());
+    const Connection c = Connect(server);
+    QVERIFY(c);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c.get())).data;
+    QCOMPARE(int(screen->root_depth), depth);
+    QCOMPARE(int(screen->width_in_pixels), options.width);
+}
+
+void TestX11Kit::noReset_data()
+{
+    QTest::addColumn<bool>("noReset");
+    QTest::newRow("reset") << false;
+    QTest::newRow("no reset") << true;
+}
+
+// The resources xrdb loads are a property of the root window: it must
+// outlive the client that set it where the server is not to reset.
+void TestX11Kit::noReset()
+{
+    QFETCH(bool, noReset);
+    PrivateXServer::Options options;
+    options.noReset = noReset;
+    const PrivateXServer server(options);
+    QVERIFY2(server.Running(), server.Error().c_str());
+    xcb_atom_t property = XCB_ATOM_NONE;
+    {
+        const Connection c = Connect(server);
+        QVERIFY(c);
+        property = InternAtom(c.get(), "RESOURCE_MANAGER");
+        QVERIFY(property != XCB_ATOM_NONE);
+        const char value[] = "Xft.dpi:\t144\n";
+        xcb_change_property(c.get(), XCB_PROP_MODE_REPLACE, Root(c.get()), property,
+                            XCB_ATOM_STRING, 8, std::uint32_t(std::strlen(value)), value);
+        RoundTrip(c.get());
+        QVERIFY(HasProperty(c.get(), property));
+    }
+    // The server resets once its last client has gone, and takes no
+    // connection while it does; a new client may come before that is done,
+    // so it looks for a while.
+    QElapsedTimer waited;
+    waited.start();
+    bool kept = true;
+    while (kept && waited.elapsed() < 1000) {
+        if (const Connection again = Connect(server))
+            kept = HasProperty(again.get(), InternAtom(again.get(), "RESOURCE_MANAGER"));
+        if (kept) QTest::qWait(50);
+    }
+    QCOMPARE(kept, noReset);
+}
+
+// The close request reaches the window as the WM_DELETE_WINDOW message of
+// WM_PROTOCOLS, which is what Qt looks for.
+void TestX11Kit::requestClose()
+{
+    const PrivateXServer server;
+    QVERIFY2(server.Running(), server.Error().c_str());
+    const Connection c = Connect(server);
+    QVERIFY(c);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c.get())).data;
+    const xcb_window_t window = xcb_generate_id(c.get());
+    xcb_create_window(c.get(), XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 10, 10, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    QVERIFY(RequestClose(c.get(), window));
+    RoundTrip(c.get());
+    std::unique_ptr<xcb_generic_event_t, decltype(&free)> owned(xcb_poll_for_event(c.get()), &free);
+    const xcb_generic_event_t* event = owned.get();
+    QVERIFY(event);
+    QCOMPARE(event->response_type & 0x7f, XCB_CLIENT_MESSAGE);
+    const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
+    QCOMPARE(message->window, window);
+    QCOMPARE(message->format, std::uint8_t(32));
+    QCOMPARE(message->type, InternAtom(c.get(), "WM_PROTOCOLS"));
+    QCOMPARE(message->data.data32[0], InternAtom(c.get(), "WM_DELETE_WINDOW"));
+}
+
+QTEST_GUILESS_MAIN(TestX11Kit)
+#include "tst_x11kit.moc"

@@ -1,0 +1,52 @@
+#pragma once
+
+// Closes every message box that opens while it exists, as a user would
+// with its OK button, and notes what each said. A message box runs its
+// own event loop, in which the closer's timer fires.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QList>
+#include <QMessageBox>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+class MessageCloser : public QObject {
+public:
+    struct Message {
+        QString text;
+        QString title;
+        QMessageBox::Icon icon;
+        QWidget* parent;
+    };
+
+    MessageCloser()
+    {
+        connect(&timer_, &QTimer::timeout, this, &MessageCloser::Look);
+        timer_.start(0);
+    }
+
+    QList<Message> messages;
+
+    QStringList Texts() const
+    {
+        QStringList texts;
+        for (const Message& m : messages) texts << m.text;
+        return texts;
+    }
+
+private:
+    void Look()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        messages.append({box->text(), box->windowTitle(), box->icon(), box->parentWidget()});
+        if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+            ok->click();
+        else
+            box->reject();
+    }
+
+    QTimer timer_;
+};

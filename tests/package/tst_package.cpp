@@ -161,8 +161,15 @@ void TestPackage::lintian()
     const Output lint =
         Run(program, {QStringLiteral("--pedantic"), QStringLiteral("--display-info"), deb_});
     // Apart from the tags, lintian says only that it dislikes being root.
-    const QStringList tags =
+    QStringList tags =
         lint.text.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^\\w: ")));
+    // The fortified libc calls come with the optimiser only: a package made
+    // from a Debug tree has none, and lintian rightly says so. Packages for
+    // users are made from Release.
+    if (!SPIKETRACE_FORTIFIED)
+        tags.removeIf([](const QString& tag) {
+            return tag.contains(QLatin1String(" hardening-no-fortify-functions "));
+        });
     QVERIFY2(tags.isEmpty(), qPrintable(lint.text));
     QVERIFY2(lint.exitCode == 0, qPrintable(lint.text));
 }

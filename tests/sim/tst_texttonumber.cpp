@@ -24,7 +24,7 @@ const NumberFormat arabic("\xD9\xAB");  // U+066B ARABIC DECIMAL SEPARATOR
 NumberFormat German()
 {
     NumberFormat format(",");
-    format.groupSeparator = ".";
+    format.groupSeparator = std::string(".");
     return format;
 }
 

@@ -61,12 +61,16 @@ PrivateXServer::PrivateXServer(Options options)
     display_ = ':' + number;
 }
 
-PrivateXServer::~PrivateXServer()
+PrivateXServer::~PrivateXServer() { Stop(); }
+
+void PrivateXServer::Stop()
 {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
     while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
     }
+    pid_ = -1;
+    display_.clear();
 }
 
 bool PrivateXServer::Export() const

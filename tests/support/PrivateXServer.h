@@ -33,6 +33,10 @@ public:
     // error, where the server did not start. Call it before the
     // application object exists and before any other thread runs.
     bool Export() const;
+    // Ends the server now, as a display going away does (SIGTERM), and
+    // waits for it; its clients' connections break, and it is no longer
+    // Running().
+    void Stop();
 
 private:
     pid_t pid_ = -1;

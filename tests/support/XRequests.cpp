@@ -3,11 +3,18 @@
 #include <QGuiApplication>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 xcb_connection_t* ApplicationConnection()
 {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
+}
+
+XConnection Connect(const char* display)
+{
+    XConnection c(xcb_connect(display, nullptr));
+    return xcb_connection_has_error(c.get()) ? nullptr : std::move(c);
 }
 
 void RoundTrip(xcb_connection_t* c)
@@ -22,6 +29,19 @@ xcb_atom_t InternAtom(xcb_connection_t* c, const char* name)
     const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
     return atom;
+}
+
+std::vector<std::uint32_t> Property32(xcb_connection_t* c, xcb_window_t window, xcb_atom_t name)
+{
+    const auto cookie = xcb_get_property(c, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 64);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr);
+    std::vector<std::uint32_t> values;
+    if (reply && reply->format == 32) {
+        const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+        values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return values;
 }
 
 bool RequestClose(xcb_connection_t* c, xcb_window_t window)

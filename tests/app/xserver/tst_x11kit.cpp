@@ -1,5 +1,6 @@
 // The X11 kit of the tests and the benchmark: a private Xvfb of the depth
-// asked for, one that keeps its state across clients when asked to, and
+// asked for, one that keeps its state across clients when asked to, one
+// that goes away when stopped, a window's 32-bit property read back, and
 // the close request as a window manager sends it.
 
 #include <QtTest>
@@ -12,16 +13,7 @@
 
 namespace {
 
-struct Disconnect {
-    void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
-};
-using Connection = std::unique_ptr<xcb_connection_t, Disconnect>;
-
-Connection Connect(const PrivateXServer& server)
-{
-    Connection c(xcb_connect(server.Display().c_str(), nullptr));
-    return xcb_connection_has_error(c.get()) ? nullptr : std::move(c);
-}
+XConnection Connect(const PrivateXServer& server) { return ::Connect(server.Display().c_str()); }
 
 xcb_window_t Root(xcb_connection_t* c)
 {
@@ -49,6 +41,8 @@ private slots:
     void depth();
     void noReset_data();
     void noReset();
+    void stop();
+    void property32();
     void requestClose();
 };
 
@@ -67,7 +61,7 @@ void TestX11Kit::depth()
     options.depth = depth;
     const PrivateXServer server(options);
     QVERIFY2(server.Running(), server.Error().c_str());
-    const Connection c = Connect(server);
+    const XConnection c = Connect(server);
     QVERIFY(c);
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c.get())).data;
     QCOMPARE(int(screen->root_depth), depth);
@@ -92,7 +86,7 @@ void TestX11Kit::noReset()
     QVERIFY2(server.Running(), server.Error().c_str());
     xcb_atom_t property = XCB_ATOM_NONE;
     {
-        const Connection c = Connect(server);
+        const XConnection c = Connect(server);
         QVERIFY(c);
         property = InternAtom(c.get(), "RESOURCE_MANAGER");
         QVERIFY(property != XCB_ATOM_NONE);
@@ -109,11 +103,49 @@ void TestX11Kit::noReset()
     waited.start();
     bool kept = true;
     while (kept && waited.elapsed() < 1000) {
-        if (const Connection again = Connect(server))
+        if (const XConnection again = Connect(server))
             kept = HasProperty(again.get(), InternAtom(again.get(), "RESOURCE_MANAGER"));
         if (kept) QTest::qWait(50);
     }
     QCOMPARE(kept, noReset);
+}
+
+// Stopping the server breaks its clients' connections and takes no more.
+void TestX11Kit::stop()
+{
+    PrivateXServer server;
+    QVERIFY2(server.Running(), server.Error().c_str());
+    const std::string display = server.Display();
+    const XConnection c = Connect(server);
+    QVERIFY(c);
+    server.Stop();
+    QVERIFY(!server.Running());
+    RoundTrip(c.get());
+    QVERIFY(xcb_connection_has_error(c.get()));
+    QVERIFY(!Connect(display.c_str()));
+}
+
+// A property of 32-bit values comes back whole; one of 8-bit values, or
+// none, as no values.
+void TestX11Kit::property32()
+{
+    const PrivateXServer server;
+    QVERIFY2(server.Running(), server.Error().c_str());
+    const XConnection c = Connect(server);
+    QVERIFY(c);
+    const xcb_window_t root = Root(c.get());
+    const xcb_atom_t cardinals = InternAtom(c.get(), "SPIKETRACE_CARDINALS");
+    const xcb_atom_t text = InternAtom(c.get(), "SPIKETRACE_TEXT");
+    const xcb_atom_t none = InternAtom(c.get(), "SPIKETRACE_NONE");
+    const std::uint32_t values[] = {1, 0xFFFFFFFFu, 546, 330};
+    xcb_change_property(c.get(), XCB_PROP_MODE_REPLACE, root, cardinals, XCB_ATOM_CARDINAL, 32, 4,
+                        values);
+    xcb_change_property(c.get(), XCB_PROP_MODE_REPLACE, root, text, XCB_ATOM_STRING, 8, 8,
+                        "12345678");
+    QCOMPARE(Property32(c.get(), root, cardinals),
+             (std::vector<std::uint32_t>{1, 0xFFFFFFFFu, 546, 330}));
+    QCOMPARE(Property32(c.get(), root, text), std::vector<std::uint32_t>());
+    QCOMPARE(Property32(c.get(), root, none), std::vector<std::uint32_t>());
 }
 
 // The close request reaches the window as the WM_DELETE_WINDOW message of
@@ -122,7 +154,7 @@ void TestX11Kit::requestClose()
 {
     const PrivateXServer server;
     QVERIFY2(server.Running(), server.Error().c_str());
-    const Connection c = Connect(server);
+    const XConnection c = Connect(server);
     QVERIFY(c);
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c.get())).data;
     const xcb_window_t window = xcb_generate_id(c.get());

@@ -1,84 +1,29 @@
 #pragma once
 
 // The real program on a display server of the test's own, for the tests
-// that watch how it meets its display: a private Xvfb (it picks a free
-// display itself, -displayfd), the program started on it with QProcess,
-// its window found through an X connection of the test's own, and clicks
-// on "DC" through the X test extension (xdotool), which keep it running.
+// that watch how it meets its display: the X11 kit's private Xvfb, the
+// program started on it with QProcess, its window found through an X
+// connection of the test's own, and clicks on "DC" through the X test
+// extension (xdotool), which keep it running.
 
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
+#include <optional>
+#include <vector>
 #include <xcb/xcb.h>
+
+#include "PrivateXServer.h"
+#include "XRequests.h"
 
 namespace real {
 
 constexpr int TimeoutMs = 20000;
-
-// Xvfb, writing its display number on its standard output.
-class XServer {
-public:
-    XServer()
-    {
-        process_.start(QStringLiteral("Xvfb"),
-                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                        QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-dpi"),
-                        QStringLiteral("96"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        const QDeadlineTimer deadline(TimeoutMs);
-        while (!process_.canReadLine() && process_.state() != QProcess::NotRunning &&
-               !deadline.hasExpired())
-            process_.waitForReadyRead(100);
-        const QByteArray number = process_.readLine().trimmed();
-        if (!number.isEmpty()) display_ = ':' + QString::fromLatin1(number);
-    }
-    ~XServer() { Kill(); }
-    // Empty when the server did not start.
-    QString Display() const { return display_; }
-    // Ends the server, as a display going away does (SIGTERM).
-    void Kill()
-    {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.terminate();
-        if (!process_.waitForFinished(TimeoutMs)) process_.kill(), process_.waitForFinished();
-    }
-
-private:
-    QProcess process_;
-    QString display_;
-};
-
-struct XcbDisconnect {
-    void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
-};
-using Connection = std::unique_ptr<xcb_connection_t, XcbDisconnect>;
-
-inline xcb_atom_t Atom(xcb_connection_t* c, const char* name)
-{
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name),
-                              nullptr),
-        &std::free);
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
-// The 32-bit values of a window's property; empty when it has none.
-inline QList<std::uint32_t> Property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t name)
-{
-    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
-                               nullptr),
-        &std::free);
-    QList<std::uint32_t> values;
-    if (!reply || reply->format != 32) return values;
-    const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
-    for (int i = 0; i < xcb_get_property_value_length(reply.get()) / 4; ++i) values << data[i];
-    return values;
-}
 
 // The program, started with its environment changed by `changes` (an empty
 // value removes a variable), its standard error kept apart.
@@ -119,7 +64,7 @@ public:
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
         const QDeadlineTimer deadline(TimeoutMs);
         while (!deadline.hasExpired() && process_.state() != QProcess::NotRunning) {
-            if (const xcb_window_t window = Find(c, root, Atom(c, "_NET_WM_PID"), 2))
+            if (const xcb_window_t window = Find(c, root, InternAtom(c, "_NET_WM_PID"), 2))
                 return window;
             QTest::qWait(20);
         }
@@ -161,7 +106,7 @@ private:
                 xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, child), nullptr),
                 &std::free);
             if (!a || a->map_state != XCB_MAP_STATE_VIEWABLE) continue;
-            if (Property(c, child, pid) == QList<std::uint32_t>{std::uint32_t(process_.processId())})
+            if (Property32(c, child, pid) == std::vector{std::uint32_t(process_.processId())})
                 return child;
             if (depth > 1)
                 if (const xcb_window_t found = Find(c, child, pid, depth - 1)) return found;
@@ -172,6 +117,30 @@ private:
     QTemporaryDir runtime_;
     QProcessEnvironment environment_;
     QProcess process_;
+};
+
+// The program on an Xvfb of its own, its window found through a connection
+// of the test's own and, where asked, its runs going. Destroyed in the
+// reverse order: the program, the connection, the server.
+struct OnXServer {
+    // What went wrong; empty when the window is there.
+    QString Start(bool runs = false)
+    {
+        if (!server.Running()) return QString::fromStdString(server.Error());
+        const QString display = QString::fromStdString(server.Display());
+        x = Connect(server.Display().c_str());
+        if (!x) return QStringLiteral("cannot connect to ") + display;
+        program.emplace(QList<QPair<QString, QString>>{{QStringLiteral("DISPLAY"), display}});
+        window = program->Window(x.get());
+        if (!window) return QStringLiteral("no window; it wrote: ") + program->Errors();
+        if (runs && !program->StartRuns(display, window)) return QStringLiteral("xdotool failed");
+        return {};
+    }
+
+    PrivateXServer server{{.width = 1024, .height = 768}};
+    XConnection x;
+    std::optional<Program> program;
+    xcb_window_t window = 0;
 };
 
 // The lines of `text` that contain `part`.

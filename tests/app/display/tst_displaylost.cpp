@@ -109,21 +109,14 @@ void TestDisplayLost::xServerEnds()
     QFETCH(bool, running);
     QFETCH(int, tries);
     for (int i = 1; i <= tries; ++i) {
-        real::XServer server;
-        QVERIFY2(!server.Display().isEmpty(), "cannot start Xvfb (installed by tools/setup)");
-        real::Connection x(xcb_connect(qPrintable(server.Display()), nullptr));
-        QVERIFY(!xcb_connection_has_error(x.get()));
-        real::Program program({{QStringLiteral("DISPLAY"), server.Display()}});
-        const xcb_window_t window = program.Window(x.get());
-        QVERIFY2(window, qPrintable(program.Errors()));
+        real::OnXServer x11;
+        const QString error = x11.Start(running);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
         const int delay = running ? QRandomGenerator::global()->bounded(200) : 0;
-        if (running) {
-            QVERIFY(program.StartRuns(server.Display(), window));
-            QTest::qWait(delay);
-        }
-        x.reset();
-        server.Kill();
-        CheckEnd(program);
+        QTest::qWait(delay);
+        x11.x.reset();
+        x11.server.Stop();
+        CheckEnd(*x11.program);
         if (QTest::currentTestFailed()) {
             qWarning("try %d of %d failed, the server ended %d ms after the clicks", i, tries,
                      delay);
@@ -142,19 +135,14 @@ void TestDisplayLost::connectionClosed_data()
 void TestDisplayLost::connectionClosed()
 {
     QFETCH(bool, running);
-    real::XServer server;
-    QVERIFY2(!server.Display().isEmpty(), "cannot start Xvfb (installed by tools/setup)");
-    real::Connection x(xcb_connect(qPrintable(server.Display()), nullptr));
-    QVERIFY(!xcb_connection_has_error(x.get()));
-    real::Program program({{QStringLiteral("DISPLAY"), server.Display()}});
-    const xcb_window_t window = program.Window(x.get());
-    QVERIFY2(window, qPrintable(program.Errors()));
-    if (running) QVERIFY(program.StartRuns(server.Display(), window));
+    real::OnXServer x11;
+    const QString error = x11.Start(running);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
 
     // As xkill does: the server closes the connection that made the window.
-    xcb_kill_client(x.get(), window);
-    xcb_flush(x.get());
-    CheckEnd(program);
+    xcb_kill_client(x11.x.get(), x11.window);
+    xcb_flush(x11.x.get());
+    CheckEnd(*x11.program);
 }
 
 void TestDisplayLost::compositorEnds_data()
@@ -175,8 +163,8 @@ void TestDisplayLost::compositorEnds()
                            {QStringLiteral("WAYLAND_DISPLAY"), Compositor::Socket()},
                            {QStringLiteral("DISPLAY"), x11 ? weston.XDisplay() : QString()}});
     if (x11) {
-        real::Connection x(xcb_connect(qPrintable(weston.XDisplay()), nullptr));
-        QVERIFY(!xcb_connection_has_error(x.get()));
+        const XConnection x = Connect(qPrintable(weston.XDisplay()));
+        QVERIFY(x);
         QVERIFY2(program.Window(x.get()), qPrintable(program.Errors()));
     } else {
         // Nothing outside the compositor sees a Wayland window: the program

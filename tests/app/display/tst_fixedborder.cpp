@@ -29,29 +29,22 @@ private slots:
     void cleanupTestCase();
 
 private:
-    std::unique_ptr<real::XServer> server_;
-    real::Connection x_;
-    std::unique_ptr<real::Program> program_;
-    xcb_window_t window_ = 0;
+    std::unique_ptr<real::OnXServer> x11_;
 };
 
 void TestFixedBorder::initTestCase()
 {
-    server_ = std::make_unique<real::XServer>();
-    QVERIFY2(!server_->Display().isEmpty(), "cannot start Xvfb (installed by tools/setup)");
-    x_.reset(xcb_connect(qPrintable(server_->Display()), nullptr));
-    QVERIFY(!xcb_connection_has_error(x_.get()));
-    program_ = std::make_unique<real::Program>(QList<QPair<QString, QString>>{
-        {QStringLiteral("DISPLAY"), server_->Display()}});
-    window_ = program_->Window(x_.get());
-    QVERIFY2(window_, qPrintable(program_->Errors()));
+    x11_ = std::make_unique<real::OnXServer>();
+    const QString error = x11_->Start();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
 void TestFixedBorder::motifHints()
 {
-    const QList<std::uint32_t> hints =
-        real::Property(x_.get(), window_, real::Atom(x_.get(), "_MOTIF_WM_HINTS"));
-    QCOMPARE(hints.size(), 5);
+    xcb_connection_t* c = x11_->x.get();
+    const std::vector<std::uint32_t> hints =
+        Property32(c, x11_->window, InternAtom(c, "_MOTIF_WM_HINTS"));
+    QCOMPARE(hints.size(), std::size_t(5));
     QCOMPARE(hints[0] & (HasFunctions | HasDecorations), HasFunctions | HasDecorations);
     QCOMPARE(hints[1] & (ResizeFunction | MaximiseFunction), 0u);
     QCOMPARE(hints[1] & (MoveFunction | CloseFunction), MoveFunction | CloseFunction);
@@ -61,7 +54,8 @@ void TestFixedBorder::motifHints()
 
 void TestFixedBorder::sizeHints()
 {
-    const QList<std::uint32_t> hints = real::Property(x_.get(), window_, XCB_ATOM_WM_NORMAL_HINTS);
+    const std::vector<std::uint32_t> hints =
+        Property32(x11_->x.get(), x11_->window, XCB_ATOM_WM_NORMAL_HINTS);
     QVERIFY(hints.size() >= 9);
     QCOMPARE(hints[0] & (MinimumSize | MaximumSize), MinimumSize | MaximumSize);
     QCOMPARE(QSize(int(hints[5]), int(hints[6])), QSize(546, 330));
@@ -70,9 +64,7 @@ void TestFixedBorder::sizeHints()
 
 void TestFixedBorder::cleanupTestCase()
 {
-    program_.reset();
-    x_.reset();
-    server_.reset();
+    x11_.reset();
 }
 
 QTEST_GUILESS_MAIN(TestFixedBorder)

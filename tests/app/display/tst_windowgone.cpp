@@ -25,17 +25,13 @@ void TestWindowGone::programEnds_data()
 void TestWindowGone::programEnds()
 {
     QFETCH(bool, running);
-    real::XServer server;
-    QVERIFY2(!server.Display().isEmpty(), "cannot start Xvfb (installed by tools/setup)");
-    real::Connection x(xcb_connect(qPrintable(server.Display()), nullptr));
-    QVERIFY(!xcb_connection_has_error(x.get()));
-    real::Program program({{QStringLiteral("DISPLAY"), server.Display()}});
-    const xcb_window_t window = program.Window(x.get());
-    QVERIFY2(window, qPrintable(program.Errors()));
-    if (running) QVERIFY(program.StartRuns(server.Display(), window));
+    real::OnXServer x11;
+    const QString error = x11.Start(running);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
 
-    xcb_destroy_window(x.get(), window);
-    xcb_flush(x.get());
+    xcb_destroy_window(x11.x.get(), x11.window);
+    xcb_flush(x11.x.get());
+    real::Program& program = *x11.program;
     QVERIFY2(program.Ended(), "the program lives on without its window");
     const QString errors = program.Errors();
     QVERIFY2(program.Process().exitStatus() == QProcess::NormalExit, qPrintable(errors));

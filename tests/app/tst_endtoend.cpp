@@ -115,10 +115,6 @@ bool WaitFor(const std::function<bool()>& condition)
     return true;
 }
 
-struct XcbDisconnect {
-    void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
-};
-
 }  // namespace
 
 class TestEndToEnd : public QObject {
@@ -146,7 +142,7 @@ private:
     void KeepForDiagnosis(const QImage& image, const char* what) const;
 
     QProcess program_;
-    std::unique_ptr<xcb_connection_t, XcbDisconnect> x_;
+    XConnection x_;
     xcb_window_t window_ = 0;
     QRect client_;
     QImage afterDc_;
@@ -197,8 +193,8 @@ void TestEndToEnd::KeepForDiagnosis(const QImage& image, const char* what) const
 void TestEndToEnd::initTestCase()
 {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    x_.reset(xcb_connect(nullptr, nullptr));
-    QVERIFY2(!xcb_connection_has_error(x_.get()), "cannot connect to the X display");
+    x_ = Connect(nullptr);
+    QVERIFY2(x_, "cannot connect to the X display");
 
     // Scale 1 and a fixed locale, whatever the caller's desktop uses.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

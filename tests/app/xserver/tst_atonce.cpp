@@ -135,14 +135,14 @@ private slots:
 
 private:
     std::unique_ptr<Form1> form_;
-    xcb_connection_t* reader_ = nullptr;
+    XConnection reader_;
 };
 
 void TestAtOnce::initTestCase()
 {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    reader_ = xcb_connect(nullptr, nullptr);
-    QVERIFY(!xcb_connection_has_error(reader_));
+    reader_ = Connect(nullptr);
+    QVERIFY(reader_);
     form_ = std::make_unique<Form1>();
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
@@ -178,8 +178,8 @@ void TestAtOnce::everyOperationIsOnTheServerAtOnce()
 
     int operations = 0, changes = 0;
     QStringList failures;
-    Watched v(*vMap, OnServer(reader_), operations, 50, failures, changes);
-    Watched i(*iMap, OnServer(reader_), operations, 50, failures, changes);
+    Watched v(*vMap, OnServer(reader_.get()), operations, 50, failures, changes);
+    Watched i(*iMap, OnServer(reader_.get()), operations, 50, failures, changes);
     Fill(protocol, I);
     Simulate({I, parameters, format, v, i});
 
@@ -205,14 +205,14 @@ void TestAtOnce::tracesSurviveBeingCovered()
     Simulate({I, parameters, NumberFormat(), *vMap, *iMap});
 
     // Covered and uncovered before the window has handled any event.
-    CoverAndUncover(reader_);
+    CoverAndUncover(reader_.get());
 
     for (TracePanel* panel : {vMap, iMap}) {
         const QRect area = panel->DeviceArea();
-        const QImage expected = AtDepth(Shown(*panel), Depth(reader_));
+        const QImage expected = AtDepth(Shown(*panel), Depth(reader_.get()));
         QVERIFY(expected != QImage(expected.size(), QImage::Format_RGB32));
         QTRY_COMPARE_WITH_TIMEOUT(
-            ServerPixels(reader_, xcb_window_t(form_->winId()), area), expected, 5000);
+            ServerPixels(reader_.get(), xcb_window_t(form_->winId()), area), expected, 5000);
     }
 }
 
@@ -233,7 +233,7 @@ void TestAtOnce::framesWholeAfterARun()
     InputCurrent I{};
     Fill(StimulusProtocol::DCdep, I);
     Simulate({I, FixedParameters(), NumberFormat(), *vMap, *iMap});
-    free(xcb_get_input_focus_reply(reader_, xcb_get_input_focus(reader_), nullptr));
+    RoundTrip(reader_.get());
 
     const double ratio = vMap->devicePixelRatioF();
     const auto window = xcb_window_t(form_->winId());
@@ -244,25 +244,23 @@ void TestAtOnce::framesWholeAfterARun()
                          QSizeF(panel->size()) * ratio)
                       .toAlignedRect()
                       .adjusted(-2, -2, 2, 2);
-        afterRun << ServerPixels(reader_, window, around.last(), true);
+        afterRun << ServerPixels(reader_.get(), window, around.last(), true);
         QVERIFY(!afterRun.last().isNull());
     }
-    CoverAndUncover(reader_);
+    CoverAndUncover(reader_.get());
     // Qt handles the expose and paints the window from its QBackingStore;
     // then until the server has handled Qt's requests.
     QTest::qWait(100);
-    xcb_connection_t* own =
-        qApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
-    free(xcb_get_input_focus_reply(own, xcb_get_input_focus(own), nullptr));
+    RoundTrip(ApplicationConnection());
     for (int k = 0; k < 2; ++k)
-        QCOMPARE(ServerPixels(reader_, window, around[k], true), afterRun[k]);
+        QCOMPARE(ServerPixels(reader_.get(), window, around[k], true), afterRun[k]);
     for (TracePanel* panel : {vMap, iMap}) panel->setPalette(QPalette());
 }
 
 void TestAtOnce::cleanupTestCase()
 {
     form_.reset();
-    if (reader_) xcb_disconnect(reader_);
+    reader_.reset();
 }
 
 namespace {
@@ -280,10 +278,10 @@ int RunOnALostConnection()
     if (!QTest::qWaitForWindowExposed(&form)) return 2;
     auto* vMap = form.findChild<TracePanel*>(QStringLiteral("V_MAP"));
     auto* iMap = form.findChild<TracePanel*>(QStringLiteral("I_MAP"));
-    xcb_connection_t* killer = xcb_connect(nullptr, nullptr);
-    xcb_kill_client(killer, std::uint32_t(form.winId()));
-    RoundTrip(killer);
-    xcb_disconnect(killer);
+    const XConnection killer = Connect(nullptr);
+    if (!killer) return 2;
+    xcb_kill_client(killer.get(), std::uint32_t(form.winId()));
+    RoundTrip(killer.get());
 
     InputCurrent I{};
     Fill(StimulusProtocol::DCdep, I);

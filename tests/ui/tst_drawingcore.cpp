@@ -10,20 +10,20 @@
 
 #include "DeviceMapping.h"
 #include "Rasteriser.h"
+#include "Reference.h"
 #include "TraceColour.h"
 
 namespace {
 
-// The potential panel's drawing area at 96 dpi, its twips per unit, and
-// its place in the window.
-constexpr float TwipsX = 26.35f, TwipsY = 20.500057f;
+// The potential panel's drawing area at 96 dpi and its place in the
+// window.
 const QRect Area(1, 1, 527, 207);
 const QPoint PanelInWindow(8, 8);
 
 DeviceMapping Potential(double ratio)
 {
     const QRect device = DeviceRect(Area, QPointF(PanelInWindow) * ratio, ratio);
-    return DeviceMapping(TwipsX, TwipsY, ratio, device.size());
+    return DeviceMapping(TwipsPerUnitX, VMapTwipsPerUnitY, ratio, device.size());
 }
 
 QImage Blank(QSize size)
@@ -84,10 +84,10 @@ void TestDrawingCore::lineFromFarAway()
 
     using Real = long double;
     const auto device = [](double user, float twips) {
-        return Real(float(user)) * Real(twips) / 15;
+        return Real(float(user)) * Real(twips) / Real(TwipsPerPixel);
     };
-    const Real x0 = device(from.x(), TwipsX), y0 = device(from.y(), TwipsY);
-    const Real x1 = device(to.x(), TwipsX), y1 = device(to.y(), TwipsY);
+    const Real x0 = device(from.x(), TwipsPerUnitX), y0 = device(from.y(), VMapTwipsPerUnitY);
+    const Real x1 = device(to.x(), TwipsPerUnitX), y1 = device(to.y(), VMapTwipsPerUnitY);
     // Measured along the longer axis: a and b are the coordinates across
     // and along it.
     const bool acrossX = std::abs(x1 - x0) >= std::abs(y1 - y0);

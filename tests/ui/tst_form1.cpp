@@ -12,14 +12,9 @@
 #include <algorithm>
 #include <qpa/qwindowsysteminterface.h>
 
-#include "Form1.h"
-#include "MessageCloser.h"
-#include "Pixels.h"
-#include "TracePanel.h"
+#include "Controls.h"
 
 namespace {
-
-const QStringList Fields = {"A", "B", "C", "D"};
 
 // The ends of the messages for a text that is no number and one too large.
 const QString NotANumber =
@@ -27,55 +22,11 @@ const QString NotANumber =
 const QString TooLarge =
     QStringLiteral("is too large. Type a number between -1e308 and 1e308.");
 
-template <typename Control = QWidget>
-Control* Find(const Form1& form, const QString& name)
-{
-    auto* control = form.findChild<Control*>(name, Qt::FindDirectChildrenOnly);
-    if (!control) qFatal("no control %s", qPrintable(name));
-    return control;
-}
-
-QLineEdit* Field(const Form1& form, const QString& name) { return Find<QLineEdit>(form, name); }
-
-TracePanel* Panel(const Form1& form, const QString& name)
-{
-    return dynamic_cast<TracePanel*>(Find(form, name));
-}
-
-QStringList Texts(const Form1& form)
-{
-    QStringList texts;
-    for (const QString& name : Fields) texts << Field(form, name)->text();
-    return texts;
-}
-
-QList<int> Strokes(const Form1& form)
-{
-    return ColumnsOnRow(Panel(form, "V_MAP")->Drawing(), CrossingRow);
-}
-
 bool ShowActive(Form1& form)
 {
     form.show();
     form.activateWindow();
     return QTest::qWaitForWindowActive(&form);
-}
-
-// Clicks the button and returns the texts of the messages the click showed.
-QStringList Click(Form1& form, const QString& button)
-{
-    MessageCloser catcher;
-    QTest::mouseClick(Find<QPushButton>(form, button), Qt::LeftButton);
-    QCoreApplication::processEvents();
-    return catcher.Texts();
-}
-
-// A DC run with parameters that read as the defaults: the seven crossings.
-void ExpectDcReference(Form1& form)
-{
-    QCOMPARE(Click(form, "DCdep"), QStringList());
-    QCOMPARE(Strokes(form), StrokeColumns(DcCrossings));
-    QVERIFY(AllZero(form.Current()));
 }
 
 }  // namespace

@@ -3,37 +3,9 @@
 // their points and Reset's texts with commas give the same run.
 
 #include <QApplication>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QtTest>
 
-#include "Form1.h"
-#include "MessageCloser.h"
-#include "Pixels.h"
-#include "TracePanel.h"
-
-namespace {
-
-QStringList Texts(const Form1& form)
-{
-    QStringList texts;
-    for (const char* name : {"A", "B", "C", "D"})
-        texts << form.findChild<QLineEdit*>(QLatin1String(name))->text();
-    return texts;
-}
-
-// Clicks "DC", closing any message the run shows, and returns the columns
-// of the crossing strokes on the potential panel.
-QList<int> RunDc(Form1& form, QStringList& messages)
-{
-    MessageCloser closer;
-    QTest::mouseClick(form.findChild<QPushButton*>("DCdep"), Qt::LeftButton);
-    messages << closer.Texts();
-    const auto* potential = dynamic_cast<TracePanel*>(form.findChild<QWidget*>("V_MAP"));
-    return ColumnsOnRow(potential->Drawing(), CrossingRow);
-}
-
-}  // namespace
+#include "Controls.h"
 
 class TestForm1Locale : public QObject {
     Q_OBJECT
@@ -51,15 +23,11 @@ void TestForm1Locale::germanFromTheEnvironment()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(Texts(form), StartTextList());
-    QStringList messages;
-    QCOMPARE(RunDc(form, messages), StrokeColumns(DcCrossings));
-    QCOMPARE(messages, QStringList());
+    ExpectDcReference(form);
 
-    QTest::mouseClick(form.findChild<QPushButton*>("Reset"), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(form, "Reset"), Qt::LeftButton);
     QCOMPARE(Texts(form), (QStringList{"0,02", "0,2", "-65", "8"}));
-    QCOMPARE(RunDc(form, messages), StrokeColumns(DcCrossings));
-    QCOMPARE(messages, QStringList());
-    QVERIFY(AllZero(form.Current()));
+    ExpectDcReference(form);
 }
 
 QTEST_MAIN(TestForm1Locale)

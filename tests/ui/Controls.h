@@ -1,0 +1,71 @@
+#pragma once
+
+// The window's controls as its tests find and work them: the parameter
+// fields by name, a panel, the fields' texts, a click with the messages it
+// showed, the crossing strokes a run left on the potential panel, and the
+// DC run of the start-up parameters.
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStringList>
+#include <QtTest>
+
+#include "Form1.h"
+#include "MessageCloser.h"
+#include "Pixels.h"
+#include "Reference.h"
+#include "TracePanel.h"
+
+// The parameter fields a, b, c and d, in that order.
+inline const QStringList Fields = {"A", "B", "C", "D"};
+
+// A control of the window by its name; a missing one ends the test.
+template <typename Control = QWidget>
+Control* Find(const Form1& form, const QString& name)
+{
+    auto* control = form.findChild<Control*>(name, Qt::FindDirectChildrenOnly);
+    if (!control) qFatal("no control %s", qPrintable(name));
+    return control;
+}
+
+inline QLineEdit* Field(const Form1& form, const QString& name)
+{
+    return Find<QLineEdit>(form, name);
+}
+
+inline TracePanel* Panel(const Form1& form, const QString& name)
+{
+    return dynamic_cast<TracePanel*>(Find(form, name));
+}
+
+inline QStringList Texts(const Form1& form)
+{
+    QStringList texts;
+    for (const QString& name : Fields) texts << Field(form, name)->text();
+    return texts;
+}
+
+// The columns of the crossing strokes on the potential panel.
+inline QList<int> Strokes(const Form1& form)
+{
+    return ColumnsOnRow(Panel(form, "V_MAP")->Drawing(), CrossingRow);
+}
+
+// Clicks the button and returns the texts of the messages the click showed.
+inline QStringList Click(Form1& form, const QString& button)
+{
+    MessageCloser catcher;
+    QTest::mouseClick(Find<QPushButton>(form, button), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    return catcher.Texts();
+}
+
+// A DC run with parameters that read as the defaults: no message, the
+// seven crossings, and the input current zero again.
+inline void ExpectDcReference(Form1& form)
+{
+    QCOMPARE(Click(form, "DCdep"), QStringList());
+    QCOMPARE(Strokes(form), StrokeColumns(DcCrossings));
+    QVERIFY(AllZero(form.Current()));
+}

@@ -10,6 +10,7 @@
 
 #include "Fakes.h"
 #include "Form1.h"
+#include "Panels.h"
 #include "Pixels.h"
 #include "Simulation.h"
 #include "StimulusProtocol.h"
@@ -50,12 +51,8 @@ QImage OnScreen(QWidget& window)
 // rectangle's, with the panel's shown image inside its device area.
 QString Difference(const QImage& screen, const QImage& plain, const TracePanel& panel)
 {
-    const double ratio = panel.devicePixelRatioF();
     const QRect area = panel.DeviceArea();
-    const QRect around =
-        QRectF(QPointF(panel.geometry().topLeft()) * ratio, QSizeF(panel.size()) * ratio)
-            .toAlignedRect()
-            .adjusted(-2, -2, 2, 2);
+    const QRect around = AroundPanel(panel);
     const QRgb base = panel.palette().color(QPalette::Base).rgb();
     for (int y = around.top(); y <= around.bottom(); ++y) {
         for (int x = around.left(); x <= around.right(); ++x) {
@@ -90,9 +87,7 @@ void TestPanelScale::framesAndTracesWhole()
     Form1 form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    auto* vMap = form.findChild<TracePanel*>(QStringLiteral("V_MAP"));
-    auto* iMap = form.findChild<TracePanel*>(QStringLiteral("I_MAP"));
-    QVERIFY(vMap && iMap);
+    const auto [vMap, iMap] = Panels(form);
     QCOMPARE(vMap->devicePixelRatioF(), qEnvironmentVariable("QT_SCALE_FACTOR").toDouble());
 
     QWidget plainWindow;

@@ -20,6 +20,7 @@
 #include <xcb/xcb.h>
 
 #include "Form1.h"
+#include "Panels.h"
 #include "PlatformDefaults.h"
 #include "PrivateXServer.h"
 #include "Simulation.h"
@@ -164,9 +165,7 @@ void TestAtOnce::everyOperationIsOnTheServerAtOnce()
     QFETCH(StimulusProtocol, before);
     QFETCH(StimulusProtocol, protocol);
 
-    auto* vMap = form_->findChild<TracePanel*>(QStringLiteral("V_MAP"));
-    auto* iMap = form_->findChild<TracePanel*>(QStringLiteral("I_MAP"));
-    QVERIFY(vMap && iMap);
+    const auto [vMap, iMap] = Panels(*form_);
 
     const FixedParameters parameters;
     InputCurrent I{};
@@ -195,9 +194,7 @@ void TestAtOnce::everyOperationIsOnTheServerAtOnce()
 // traces, not what the toolkit's copy held before the run.
 void TestAtOnce::tracesSurviveBeingCovered()
 {
-    auto* vMap = form_->findChild<TracePanel*>(QStringLiteral("V_MAP"));
-    auto* iMap = form_->findChild<TracePanel*>(QStringLiteral("I_MAP"));
-    QVERIFY(vMap && iMap);
+    const auto [vMap, iMap] = Panels(*form_);
     QTest::qWait(50);
     const FixedParameters parameters;
     InputCurrent I{};
@@ -222,9 +219,7 @@ void TestAtOnce::tracesSurviveBeingCovered()
 // server's depth; in a dark scheme, whose colours lose bits at depth 16.
 void TestAtOnce::framesWholeAfterARun()
 {
-    auto* vMap = form_->findChild<TracePanel*>(QStringLiteral("V_MAP"));
-    auto* iMap = form_->findChild<TracePanel*>(QStringLiteral("I_MAP"));
-    QVERIFY(vMap && iMap);
+    const auto [vMap, iMap] = Panels(*form_);
     QPalette dark = vMap->palette();
     dark.setColor(QPalette::Base, QColor(0x2D, 0x2D, 0x31));
     dark.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xEC));
@@ -235,15 +230,11 @@ void TestAtOnce::framesWholeAfterARun()
     Simulate({I, FixedParameters(), NumberFormat(), *vMap, *iMap});
     RoundTrip(reader_.get());
 
-    const double ratio = vMap->devicePixelRatioF();
     const auto window = xcb_window_t(form_->winId());
     QList<QRect> around;
     QList<QImage> afterRun;
     for (const TracePanel* panel : {vMap, iMap}) {
-        around << QRectF(QPointF(panel->geometry().topLeft()) * ratio,
-                         QSizeF(panel->size()) * ratio)
-                      .toAlignedRect()
-                      .adjusted(-2, -2, 2, 2);
+        around << AroundPanel(*panel);
         afterRun << ServerPixels(reader_.get(), window, around.last(), true);
         QVERIFY(!afterRun.last().isNull());
     }
@@ -276,8 +267,7 @@ int RunOnALostConnection()
     Form1 form;
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) return 2;
-    auto* vMap = form.findChild<TracePanel*>(QStringLiteral("V_MAP"));
-    auto* iMap = form.findChild<TracePanel*>(QStringLiteral("I_MAP"));
+    const auto [vMap, iMap] = Panels(form);
     const XConnection killer = Connect(nullptr);
     if (!killer) return 2;
     xcb_kill_client(killer.get(), std::uint32_t(form.winId()));

@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "Form1.h"
+#include "Panels.h"
 #include "Simulation.h"
 #include "StimulusProtocol.h"
 #include "TracePanel.h"
@@ -57,9 +58,7 @@ void TestAtOnceOffscreen::everyOperationIsOnTheScreenAtOnce()
     Form1 form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    auto* vMap = form.findChild<TracePanel*>(QStringLiteral("V_MAP"));
-    auto* iMap = form.findChild<TracePanel*>(QStringLiteral("I_MAP"));
-    QVERIFY(vMap && iMap);
+    const auto [vMap, iMap] = Panels(form);
 
     const FixedParameters parameters;
     InputCurrent I{};

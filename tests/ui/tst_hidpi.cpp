@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "Form1.h"
+#include "Panels.h"
 #include "Pixels.h"
 #include "TracePanel.h"
 
@@ -24,9 +25,7 @@ void TestHiDpi::crossingStrokeInDevicePixels()
     QCOMPARE(form.devicePixelRatio(), 2.0);
     QCOMPARE(form.size(), QSize(546, 330));
 
-    auto* potential = dynamic_cast<TracePanel*>(form.findChild<QWidget*>("V_MAP"));
-    auto* current = dynamic_cast<TracePanel*>(form.findChild<QWidget*>("I_MAP"));
-    QVERIFY(potential && current);
+    const auto [potential, current] = Panels(form);
     QCOMPARE(potential->Drawing().size(), QSize(1054, 414));
     QCOMPARE(current->Drawing().size(), QSize(1054, 78));
 

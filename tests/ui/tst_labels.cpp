@@ -16,23 +16,9 @@
 #include <QtTest>
 
 #include "Contrast.h"
-#include "Form1.h"
+#include "Controls.h"
 
 namespace {
-
-QLabel* LabelOf(const Form1& form, const char* name)
-{
-    auto* label = form.findChild<QLabel*>(QLatin1String(name));
-    if (!label) qFatal("no label %s", name);
-    return label;
-}
-
-QWidget* Control(const Form1& form, const char* name)
-{
-    auto* control = form.findChild<QWidget*>(QLatin1String(name));
-    if (!control) qFatal("no control %s", name);
-    return control;
-}
 
 double Right(const QWidget* control) { return control->x() + control->width(); }
 
@@ -140,7 +126,7 @@ void TestLabels::fit()
 
     // Field names in the gaps between the controls over Label1, each just
     // left of its field, and "Simulate ->" in the half of its gap nearer "DC".
-    const QLabel* names = LabelOf(form, "Label1");
+    const QLabel* names = Find<QLabel>(form, "Label1");
     QCOMPARE(names->text().size(), 63);
     QCOMPARE(QAccessible::queryAccessibleInterface(const_cast<QLabel*>(names))
                  ->text(QAccessible::Name),
@@ -149,14 +135,14 @@ void TestLabels::fit()
     double from = names->x();
     for (int i = 0; i < 4; ++i) {
         const QString piece = QStringLiteral("%1:").arg(QChar('a' + i));
-        const QWidget* field = Control(form, fields[i]);
+        const QWidget* field = Find(form, fields[i]);
         const Ink ink = InkOf(names, piece);
         EXPECT_WITHIN(qPrintable(piece), ink, from, field->x());
         QVERIFY2(ink.right >= field->x() - 6, qPrintable(Where("far from its field", ink, from,
                                                                field->x())));
         from = Right(field);
     }
-    const QWidget* dc = Control(form, "DCdep");
+    const QWidget* dc = Find(form, "DCdep");
     const Ink simulate = InkOf(names, QStringLiteral("Simulate ->"));
     EXPECT_WITHIN("Simulate ->", simulate, from, dc->x());
     QVERIFY2(simulate.right >= (from + dc->x()) / 2,
@@ -164,24 +150,24 @@ void TestLabels::fit()
 
     // The equations and constants whole, each clear of the next label and
     // of the window's edge.
-    const QLabel* v = LabelOf(form, "Label2");
-    const QLabel* u = LabelOf(form, "Label4");
-    const QLabel* spike = LabelOf(form, "Label5");
-    const QLabel* window6 = LabelOf(form, "Label6");
-    const QLabel* step = LabelOf(form, "Label7");
+    const QLabel* v = Find<QLabel>(form, "Label2");
+    const QLabel* u = Find<QLabel>(form, "Label4");
+    const QLabel* spike = Find<QLabel>(form, "Label5");
+    const QLabel* window6 = Find<QLabel>(form, "Label6");
+    const QLabel* step = Find<QLabel>(form, "Label7");
     EXPECT_WITHIN("Label2", InkOf(v, v->text()), v->x(), std::min(Right(v), double(window6->x())));
     EXPECT_WITHIN("Label4", InkOf(u, u->text()), u->x(), double(spike->x()));
     EXPECT_WITHIN("Label5", InkOf(spike, spike->text()), spike->x(), Right(spike));
     EXPECT_WITHIN("Label6", InkOf(window6, window6->text()), window6->x(), double(form.width()));
     EXPECT_WITHIN("Label7", InkOf(step, step->text()), step->x(), double(form.width()));
     for (const char* name : {"Label1", "Label2", "Label3", "Label4", "Label5", "Label6", "Label7"}) {
-        const QLabel* label = LabelOf(form, name);
+        const QLabel* label = Find<QLabel>(form, name);
         QVERIFY2(QFontMetricsF(label->font()).height() <= label->height(), name);
     }
 
     // The raised "2": in its own smaller face, its label right after the v
     // and before the "+" that follows, and its baseline above the v's.
-    const QLabel* two = LabelOf(form, "Label3");
+    const QLabel* two = Find<QLabel>(form, "Label3");
     QCOMPARE(two->font().family(), QString::fromUtf8("ＭＳ Ｐゴシック"));
     QCOMPARE(two->font().weight(), QFont::Normal);
     QVERIFY(QFontInfo(two->font()).pixelSize() < QFontInfo(v->font()).pixelSize());
@@ -198,7 +184,7 @@ void TestLabels::fit()
     // The start-up texts whole in their fields: shown from their start,
     // their end is as far from it as the text is wide.
     for (const char* name : fields) {
-        auto* field = qobject_cast<QLineEdit*>(Control(form, name));
+        auto* field = Field(form, name);
         field->home(false);
         const double start = field->inputMethodQuery(Qt::ImCursorRectangle).toRectF().left();
         field->end(false);
@@ -264,10 +250,10 @@ void TestLabels::colours()
     const QColor text = scheme.color(QPalette::ButtonText);
     QCOMPARE(form.palette().color(QPalette::Window), face);
     const auto colour = [&](const char* name) {
-        return LabelOf(form, name)->palette().color(QPalette::WindowText);
+        return Find<QLabel>(form, name)->palette().color(QPalette::WindowText);
     };
     for (const char* name : {"Label1", "Label2", "Label3", "Label4", "Label5", "Label6", "Label7"})
-        QCOMPARE(LabelOf(form, name)->palette().color(QPalette::Window), face);
+        QCOMPARE(Find<QLabel>(form, name)->palette().color(QPalette::Window), face);
     QCOMPARE(colour("Label1"), text);
 
     // The equations: blue (0, 0, 255) where it reads, else a blue that does.
@@ -296,7 +282,7 @@ void TestLabels::colours()
     auto* field = form.findChild<QWidget*>(QStringLiteral("A"));
     QCOMPARE(field->palette().color(QPalette::Base), scheme.color(QPalette::Base));
     QCOMPARE(field->palette().color(QPalette::Text), scheme.color(QPalette::Text));
-    QCOMPARE(Control(form, "V_MAP")->palette().color(QPalette::Base), scheme.color(QPalette::Base));
+    QCOMPARE(Find(form, "V_MAP")->palette().color(QPalette::Base), scheme.color(QPalette::Base));
 }
 
 QTEST_MAIN(TestLabels)

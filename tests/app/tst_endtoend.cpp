@@ -24,6 +24,7 @@
 #include "PrivateXServer.h"
 #include "Reference.h"
 #include "XRequests.h"
+#include "Xdotool.h"
 
 namespace {
 
@@ -136,7 +137,6 @@ private:
     void StartProgram();
     void SendClose();
     void SendClick(QPoint at);
-    QString Xdotool(const QStringList& arguments, bool* ok = nullptr);
     bool ReadClientPlace();
     QImage GrabClient() const;
     void KeepForDiagnosis(const QImage& image, const char* what) const;
@@ -147,18 +147,6 @@ private:
     QRect client_;
     QImage afterDc_;
 };
-
-QString TestEndToEnd::Xdotool(const QStringList& arguments, bool* ok)
-{
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), arguments);
-    const bool finished = xdotool.waitForFinished(TimeoutMs);
-    if (!finished) xdotool.kill(), xdotool.waitForFinished();
-    if (ok)
-        *ok = finished && xdotool.exitStatus() == QProcess::NormalExit &&
-              xdotool.exitCode() == 0;
-    return QString::fromLocal8Bit(xdotool.readAllStandardOutput());
-}
 
 // The client area's place on the screen, from the X server itself.
 bool TestEndToEnd::ReadClientPlace()
@@ -226,9 +214,9 @@ void TestEndToEnd::StartProgram()
                                     QLatin1Char('$')};
     const bool found = WaitFor([&] {
         if (program_.state() != QProcess::Running) return true;
-        bool ok = false;
-        const QStringList ids = Xdotool(search, &ok).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        if (!ok || ids.isEmpty()) return false;
+        const XdotoolResult searched = Xdotool(search);
+        const QStringList ids = searched.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (!searched.ok || ids.isEmpty()) return false;
         window_ = ids.first().toUInt();
         return window_ != 0;
     });
@@ -257,10 +245,10 @@ void TestEndToEnd::startsWithBlankPanels()
 void TestEndToEnd::dcRunFinishes()
 {
     const QPoint at = client_.topLeft() + DcButtonCentre;
-    bool clicked = false;
-    Xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-             QStringLiteral("click"), QStringLiteral("1")},
-            &clicked);
+    const bool clicked =
+        Xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                 QStringLiteral("click"), QStringLiteral("1")})
+            .ok;
     QVERIFY2(clicked, "xdotool could not click");
 
     // Each step draws on the potential panel first, so the run is over once
@@ -369,11 +357,11 @@ void TestEndToEnd::closingDuringAFailedRunEndsTheProgram()
     if (QTest::currentTestFailed()) return;
     const QPoint d = DFieldCentre + client_.topLeft();
     const int inkBefore = DarkPixels(GrabClient(), DFieldInside);
-    bool typed = false;
-    Xdotool({QStringLiteral("mousemove"), QString::number(d.x()), QString::number(d.y()),
-             QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("key"),
-             QStringLiteral("ctrl+a"), QStringLiteral("type"), QStringLiteral("word")},
-            &typed);
+    const bool typed =
+        Xdotool({QStringLiteral("mousemove"), QString::number(d.x()), QString::number(d.y()),
+                 QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("key"),
+                 QStringLiteral("ctrl+a"), QStringLiteral("type"), QStringLiteral("word")})
+            .ok;
     QVERIFY2(typed, "xdotool could not type");
     // "word" has more ink than "8" and a cursor.
     QVERIFY2(WaitFor([&] { return DarkPixels(GrabClient(), DFieldInside) > inkBefore + 20; }),

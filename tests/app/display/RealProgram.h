@@ -20,6 +20,7 @@
 
 #include "PrivateXServer.h"
 #include "XRequests.h"
+#include "Xdotool.h"
 
 namespace real {
 
@@ -42,7 +43,6 @@ public:
             else
                 environment.insert(name, value);
         }
-        environment_ = environment;
         process_.setProcessEnvironment(environment);
         process_.start(QStringLiteral(SPIKETRACE_PROGRAM), {});
     }
@@ -76,17 +76,12 @@ public:
     // seconds after this returns.
     bool StartRuns(const QString& display, xcb_window_t window)
     {
-        QProcess xdotool;
-        QProcessEnvironment environment = environment_;
-        environment.insert(QStringLiteral("DISPLAY"), display);
-        xdotool.setProcessEnvironment(environment);
-        xdotool.start(QStringLiteral("xdotool"),
-                      {QStringLiteral("mousemove"), QStringLiteral("--window"),
-                       QString::number(window), QStringLiteral("304"), QStringLiteral("280"),
-                       QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("100"),
-                       QStringLiteral("--delay"), QStringLiteral("1"), QStringLiteral("1")});
-        return xdotool.waitForFinished(TimeoutMs) && xdotool.exitStatus() == QProcess::NormalExit &&
-               xdotool.exitCode() == 0;
+        return Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"),
+                        QString::number(window), QStringLiteral("304"), QStringLiteral("280"),
+                        QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("100"),
+                        QStringLiteral("--delay"), QStringLiteral("1"), QStringLiteral("1")},
+                       display)
+            .ok;
     }
 
     // Waits for the end; false when the program did not end in time.
@@ -115,7 +110,6 @@ private:
     }
 
     QTemporaryDir runtime_;
-    QProcessEnvironment environment_;
     QProcess process_;
 };
 

@@ -1,7 +1,8 @@
 // The X11 kit of the tests and the benchmark: a private Xvfb of the depth
 // asked for, one that keeps its state across clients when asked to, one
-// that goes away when stopped, a window's 32-bit property read back, and
-// the close request as a window manager sends it.
+// that goes away when stopped, a window's 32-bit property read back, the
+// close request as a window manager sends it, and xdotool on a server of
+// the caller's choice.
 
 #include <QtTest>
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include "PrivateXServer.h"
 #include "XRequests.h"
+#include "Xdotool.h"
 
 namespace {
 
@@ -44,6 +46,7 @@ private slots:
     void stop();
     void property32();
     void requestClose();
+    void xdotool();
 };
 
 void TestX11Kit::depth_data()
@@ -171,6 +174,23 @@ void TestX11Kit::requestClose()
     QCOMPARE(message->format, std::uint8_t(32));
     QCOMPARE(message->type, InternAtom(c.get(), "WM_PROTOCOLS"));
     QCOMPARE(message->data.data32[0], InternAtom(c.get(), "WM_DELETE_WINDOW"));
+}
+
+// xdotool talks to the display it is given, and says when it fails.
+void TestX11Kit::xdotool()
+{
+    PrivateXServer::Options options;
+    options.width = 640;
+    options.height = 480;
+    PrivateXServer server(options);
+    QVERIFY2(server.Running(), server.Error().c_str());
+    const QString display = QString::fromStdString(server.Display());
+    const XdotoolResult geometry = Xdotool({QStringLiteral("getdisplaygeometry")}, display);
+    QVERIFY(geometry.ok);
+    QCOMPARE(geometry.output.trimmed(), QStringLiteral("640 480"));
+    QVERIFY(!Xdotool({QStringLiteral("no-such-command")}, display).ok);
+    server.Stop();
+    QVERIFY(!Xdotool({QStringLiteral("getdisplaygeometry")}, display).ok);
 }
 
 QTEST_GUILESS_MAIN(TestX11Kit)

@@ -10,6 +10,9 @@
 #ifdef SPIKETRACE_XCB
 #include "X11Writer.h"
 #endif
+#ifdef SPIKETRACE_WAYLAND
+#include "WaylandWriter.h"
+#endif
 
 namespace {
 
@@ -26,6 +29,9 @@ TracePanel::TracePanel(const QRect& outer, float twipsPerUnitX, float twipsPerUn
 {
 #ifdef SPIKETRACE_XCB
     native_ = MakeX11Writer(*this);
+#endif
+#ifdef SPIKETRACE_WAYLAND
+    if (!native_) native_ = MakeWaylandWriter(*this);
 #endif
     setGeometry(outer);
     setFixedSize(outer.size());
@@ -95,7 +101,8 @@ void TracePanel::Draw(const QLine& line, Rgb colour)
     const qsizetype stride = shown_.bytesPerLine();
     for (const QPoint& p : lit_) reinterpret_cast<QRgb*>(bits + p.y() * stride)[p.x()] = pixel;
     if (!isVisible()) return;
-    if (!native_ || !native_->Write(lit_, pixel)) store_->Write(lit_, pixel);
+    wroteNatively_ = native_ && native_->Write(lit_, pixel);
+    if (!wroteNatively_) store_->Write(lit_, pixel);
 }
 
 void TracePanel::Clear()
@@ -105,7 +112,8 @@ void TracePanel::Clear()
     shown_.fill(background_);
     currentPoint_ = QPointF(0, 0);
     if (!isVisible()) return;
-    if (!native_ || !native_->Fill(background_.rgb())) store_->Fill(background_.rgb());
+    wroteNatively_ = native_ && native_->Fill(background_.rgb());
+    if (!wroteNatively_) store_->Fill(background_.rgb());
 }
 
 void TracePanel::SetPoint(float x, float y, Rgb colour)

@@ -57,6 +57,9 @@ public:
     QRect DeviceArea() const { return deviceArea_; }
     // The device pixel ratio the drawing is made for.
     double Ratio() const { return mapping_.Ratio(); }
+    // Whether the last operation that reached the screen went there through
+    // the platform's own writer (X11 or Wayland), not the QBackingStore.
+    bool WroteNatively() const { return wroteNatively_; }
     // The colour a trace drawn in black shows in, in the current scheme.
     QColor TraceColour() const { return traceColour_; }
 
@@ -99,8 +102,10 @@ private:
     QColor traceColour_;
     std::vector<QPoint> lit_;
 
-    // The X11 writer where the application runs on X11; the QBackingStore
-    // writer, which reaches every other screen, where that one cannot.
+    // The X11 writer where the application runs on X11, the Wayland writer
+    // where it runs on Wayland; the QBackingStore writer, which reaches
+    // every other screen, where that one cannot.
     std::unique_ptr<ScreenWriter> native_;
     std::unique_ptr<ScreenWriter> store_;
+    bool wroteNatively_ = false;
 };

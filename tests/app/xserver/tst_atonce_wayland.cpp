@@ -1,0 +1,273 @@
+// On Wayland every operation is on the compositor's screen when it
+// returns: after each of the first operations of a run, a screenshot that
+// the compositor takes of its output already shows the panel's drawing
+// area as the panel must show it, that operation's line included. Nothing
+// may wait for a repaint, a frame callback or the end of the run. After the
+// window has been hidden and shown again, the frames and the traces are
+// there, and the next run's operations reach the screen as before; a new
+// colour scheme is there as soon as the window has handled it. A dark
+// scheme's trace colour is what reaches the compositor, not black.
+//
+// The test runs on a headless Weston of its own (pixman renderer, with
+// --debug so that weston-screenshooter may read the output), started
+// before the application connects.
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+#include <optional>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "Form1.h"
+#include "Simulation.h"
+#include "StimulusProtocol.h"
+#include "TracePanel.h"
+#include "Watched.h"
+
+namespace {
+
+// The compositor's output as it is now.
+QImage Screenshot()
+{
+    QTemporaryDir dir;
+    QProcess shooter;
+    shooter.setWorkingDirectory(dir.path());
+    shooter.start(QStringLiteral("weston-screenshooter"), {});
+    if (!shooter.waitForFinished(5000) || shooter.exitCode() != 0) return {};
+    const QStringList shots = QDir(dir.path()).entryList({QStringLiteral("*.png")});
+    if (shots.size() != 1) return {};
+    return QImage(dir.filePath(shots.front())).convertToFormat(QImage::Format_RGB32);
+}
+
+// Where `part` is in `whole`, pixel for pixel.
+std::optional<QPoint> Find(const QImage& whole, const QImage& part)
+{
+    const qsizetype row = part.width() * 4;
+    for (int y = 0; y + part.height() <= whole.height(); ++y)
+        for (int x = 0; x + part.width() <= whole.width(); ++x) {
+            int line = 0;
+            while (line < part.height() &&
+                   memcmp(whole.constScanLine(y + line) + x * 4, part.constScanLine(line), row) == 0)
+                ++line;
+            if (line == part.height()) return QPoint(x, y);
+        }
+    return std::nullopt;
+}
+
+// What the panel must show, frame included.
+QImage ShownFramed(const TracePanel& panel)
+{
+    const QImage area = Shown(panel);
+    QImage framed(area.size() + QSize(2, 2), QImage::Format_RGB32);
+    framed.fill(panel.palette().color(QPalette::WindowText));
+    for (int y = 0; y < area.height(); ++y)
+        memcpy(framed.scanLine(y + 1) + 4, area.constScanLine(y), area.width() * 4);
+    return framed;
+}
+
+// Whether the compositor's output shows `expected` somewhere. The
+// compositor handles the screenshooter's request and the panel's, already
+// flushed, in its own order, so it asks again for a while; requests that
+// the panel only queued would never arrive, since nothing in this process
+// sends them while the run is stopped here.
+QString OnCompositor(const QImage& expected)
+{
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        const QImage shot = Screenshot();
+        if (shot.isNull()) return QStringLiteral("no screenshot");
+        if (Find(shot, expected)) return {};
+    } while (waited.elapsed() < 1000);
+    return QStringLiteral("not on the compositor's output");
+}
+
+}  // namespace
+
+class TestAtOnceWayland : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void everyOperationIsOnTheCompositorAtOnce_data();
+    void everyOperationIsOnTheCompositorAtOnce();
+    void framesAndTracesAfterAnExpose();
+    void newSchemeAtOnce();
+    void cleanupTestCase();
+
+private:
+    void Run(StimulusProtocol protocol, DrawingTarget& v, DrawingTarget& i);
+    std::unique_ptr<Form1> form_;
+    TracePanel* vMap_ = nullptr;
+    TracePanel* iMap_ = nullptr;
+};
+
+void TestAtOnceWayland::initTestCase()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("wayland"));
+    form_ = std::make_unique<Form1>();
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    vMap_ = form_->findChild<TracePanel*>(QStringLiteral("V_MAP"));
+    iMap_ = form_->findChild<TracePanel*>(QStringLiteral("I_MAP"));
+    QVERIFY(vMap_ && iMap_);
+}
+
+void TestAtOnceWayland::Run(StimulusProtocol protocol, DrawingTarget& v, DrawingTarget& i)
+{
+    InputCurrent I{};
+    Fill(protocol, I);
+    Simulate({I, FixedParameters(), NumberFormat(), v, i});
+}
+
+void TestAtOnceWayland::everyOperationIsOnTheCompositorAtOnce_data()
+{
+    QTest::addColumn<StimulusProtocol>("before");
+    QTest::addColumn<StimulusProtocol>("protocol");
+
+    // The run before leaves traces that the checked run's Clear must take
+    // off the screen.
+    QTest::newRow("DC after HyperP") << StimulusProtocol::HyperP << StimulusProtocol::DCdep;
+    QTest::newRow("Graded after DC") << StimulusProtocol::DCdep << StimulusProtocol::Graded;
+}
+
+void TestAtOnceWayland::everyOperationIsOnTheCompositorAtOnce()
+{
+    QFETCH(StimulusProtocol, before);
+    QFETCH(StimulusProtocol, protocol);
+    Run(before, *vMap_, *iMap_);
+    QTest::qWait(50);
+
+    int operations = 0, changes = 0;
+    QStringList failures;
+    const auto onCompositor = [](const TracePanel&, const QImage& expected) {
+        return OnCompositor(expected);
+    };
+    Watched v(*vMap_, onCompositor, operations, 24, failures, changes);
+    Watched i(*iMap_, onCompositor, operations, 24, failures, changes);
+    Run(protocol, v, i);
+
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.mid(0, 5).join(QLatin1Char('\n'))));
+    QVERIFY(vMap_->WroteNatively() && iMap_->WroteNatively());
+    QVERIFY(operations > 6000);
+    QVERIFY2(changes >= 6, qPrintable(QString::number(changes)));
+    // And the last operation of the run, too.
+    for (const TracePanel* panel : {vMap_, iMap_})
+        QCOMPARE(OnCompositor(Shown(*panel)), QString());
+}
+
+// Hidden and shown, the window gets a new surface: the panel's frame and
+// traces come back from Qt's painting, and the next run finds the new
+// surface.
+void TestAtOnceWayland::framesAndTracesAfterAnExpose()
+{
+    Run(StimulusProtocol::Pulses, *vMap_, *iMap_);
+    form_->hide();
+    QTest::qWait(50);
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    for (const TracePanel* panel : {vMap_, iMap_})
+        QTRY_COMPARE_WITH_TIMEOUT(OnCompositor(ShownFramed(*panel)), QString(), 5000);
+
+    Run(StimulusProtocol::DCdep, *vMap_, *iMap_);
+    QVERIFY(vMap_->WroteNatively() && iMap_->WroteNatively());
+    for (const TracePanel* panel : {vMap_, iMap_})
+        QCOMPARE(OnCompositor(Shown(*panel)), QString());
+    QTest::qWait(100);
+    for (const TracePanel* panel : {vMap_, iMap_})
+        QCOMPARE(OnCompositor(ShownFramed(*panel)), QString());
+}
+
+// A new colour scheme shows on the drawing area with the traces kept, in
+// the scheme's trace colour, as soon as the window has handled the change;
+// and the next run draws in that colour.
+void TestAtOnceWayland::newSchemeAtOnce()
+{
+    Run(StimulusProtocol::Graded, *vMap_, *iMap_);
+    QPalette dark = form_->palette();
+    dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x24));
+    dark.setColor(QPalette::Text, QColor(0xD0, 0xD0, 0xD0));
+    dark.setColor(QPalette::WindowText, QColor(0xD0, 0xD0, 0xD0));
+    form_->setPalette(dark);
+    QCoreApplication::processEvents();
+    QCOMPARE(vMap_->TraceColour(), QColor(0xD0, 0xD0, 0xD0));
+    for (const TracePanel* panel : {vMap_, iMap_})
+        QCOMPARE(OnCompositor(Shown(*panel)), QString());
+    Run(StimulusProtocol::DCdep, *vMap_, *iMap_);
+    for (const TracePanel* panel : {vMap_, iMap_})
+        QCOMPARE(OnCompositor(Shown(*panel)), QString());
+    form_->setPalette(QPalette());
+    QCoreApplication::processEvents();
+}
+
+void TestAtOnceWayland::cleanupTestCase() { form_.reset(); }
+
+namespace {
+
+// A headless Weston of the test's own, in a runtime directory of its own;
+// it ends with the test, however the test ends.
+class PrivateWeston {
+public:
+    PrivateWeston()
+    {
+        if (!runtime_.isValid()) return;
+        const QByteArray dir = runtime_.path().toLocal8Bit();
+        pid_ = fork();
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            setenv("XDG_RUNTIME_DIR", dir.constData(), 1);
+            const QByteArray log = dir + "/weston.log";
+            const QByteArray logArg = "--log=" + log;
+            execlp("weston", "weston", "--backend=headless-backend.so", "--use-pixman",
+                   "--width=1280", "--height=1024", "--idle-time=0", "--socket=spiketrace-test",
+                   "--debug", logArg.constData(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        const QString socket = runtime_.filePath(QStringLiteral("spiketrace-test"));
+        for (int i = 0; i < 200 && pid_ > 0 && !QFile::exists(socket); ++i) usleep(25000);
+        if (!QFile::exists(socket)) return;
+        setenv("XDG_RUNTIME_DIR", dir.constData(), 1);
+        setenv("WAYLAND_DISPLAY", "spiketrace-test", 1);
+        running_ = true;
+    }
+    ~PrivateWeston()
+    {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    bool Running() const { return running_; }
+
+private:
+    QTemporaryDir runtime_;
+    pid_t pid_ = -1;
+    bool running_ = false;
+};
+
+}  // namespace
+
+// Under AddressSanitizer, whole stacks for every allocation: those made
+// through libwayland-client, which keeps no frame pointers, would otherwise
+// end there, and the leak suppression for Qt's Wayland plugin would not see
+// the plugin's frames.
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+
+int main(int argc, char* argv[])
+{
+    PrivateWeston weston;
+    if (!weston.Running()) {
+        std::fprintf(stderr, "cannot start Weston (installed by tools/setup)\n");
+        return 1;
+    }
+    QApplication app(argc, argv);
+    TestAtOnceWayland test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_atonce_wayland.moc"

@@ -240,6 +240,10 @@ const std::vector<Row> Rows = {
      [](Bench& b) { return b.On(Place::X11Depth16).Ms("floor"); }},
     {"run-wayland", "ms", "one run on Weston (headless, pixman), native Wayland", 3, 3,
      [](Bench& b) { return b.On(Place::Wayland).Ms("run"); }},
+    {"wayland-floor", "ms", "the same drawing on that Weston, one shm commit and flush each",
+     3, 3, [](Bench& b) { return b.On(Place::Wayland).Ms("floor"); }},
+    {"wayland-floor+reader", "ms", "wayland-floor while a second thread reads its connection",
+     3, 3, [](Bench& b) { return b.On(Place::Wayland).Ms("floor-reader"); }},
     {"run-xwayland", "ms", "one run under the same Weston with the program's defaults", 10, 3,
      [](Bench& b) { return b.On(Place::XWayland).Ms("run"); }},
     {"startup-to-map", "ms", "process start to the window mapped and first painted", 10, 3,
@@ -251,9 +255,10 @@ const std::vector<Row> Rows = {
 // The last is the table's last line.
 const std::vector<Ratio> Ratios = {
     {"run-long-texts", "run-x11"},
-    {"run-x11@1.5", "x11-floor@1.5"},
-    {"run-x11@depth16", "x11-floor@depth16"},
-    {"run-x11", "x11-floor"},
+    {"run-x11@1.5", "x11-floor@1.5", 1.25},
+    {"run-x11@depth16", "x11-floor@depth16", 1.25},
+    {"run-wayland", "wayland-floor", 1.5},
+    {"run-x11", "x11-floor", 1.25},
 };
 
 }  // namespace

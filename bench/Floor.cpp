@@ -17,35 +17,35 @@ namespace {
 // Passes a run's operations on to a panel and records where each lands.
 class Recorder : public DrawingTarget {
 public:
-    Recorder(TracePanel& panel, QWidget& window, std::vector<Operation>& log)
-        : panel_(panel), log_(log)
+    Recorder(TracePanel& panel, int index, std::vector<Operation>& log)
+        : panel_(panel), index_(index), log_(log)
     {
-        const QPointF logical = panel.mapTo(&window, panel.DrawingArea().topLeft());
-        origin_ = (logical * panel.devicePixelRatioF()).toPoint();
     }
     void Clear() override
     {
         panel_.Clear();
-        const QRect area(origin_, panel_.Drawing().size());
-        log_.push_back({Operation::Clear, QLine(area.topLeft(), area.bottomRight())});
+        const QRect area = panel_.DeviceArea();
+        log_.push_back({Operation::Clear, QLine(area.topLeft(), area.bottomRight()), index_});
     }
     void SetPoint(float x, float y, Rgb colour) override
     {
         const auto pixel = panel_.DevicePixel(QPointF(x, y));
         panel_.SetPoint(x, y, colour);
-        if (pixel) log_.push_back({Operation::Point, QLine(*pixel + origin_, *pixel + origin_)});
+        const QPoint at = panel_.DeviceArea().topLeft();
+        if (pixel) log_.push_back({Operation::Point, QLine(*pixel + at, *pixel + at), index_});
     }
     void LineTo(float x, float y, Rgb colour) override
     {
         const auto line = panel_.DeviceLine(panel_.CurrentPoint(), QPointF(x, y));
         panel_.LineTo(x, y, colour);
-        if (line) log_.push_back({Operation::Line, line->translated(origin_)});
+        const QPoint at = panel_.DeviceArea().topLeft();
+        if (line) log_.push_back({Operation::Line, line->translated(at), index_});
     }
 
 private:
     TracePanel& panel_;
+    const int index_;
     std::vector<Operation>& log_;
-    QPoint origin_;
 };
 
 xcb_connection_t* Connection()
@@ -63,7 +63,7 @@ std::vector<Operation> RecordRun(Form1& window)
     auto* iMap = window.findChild<TracePanel*>(QStringLiteral("I_MAP"));
     if (!vMap || !iMap) throw std::runtime_error("the window has no trace panels");
     std::vector<Operation> operations;
-    Recorder v(*vMap, window, operations), i(*iMap, window, operations);
+    Recorder v(*vMap, 0, operations), i(*iMap, 1, operations);
     InputCurrent I{};
     Fill(StimulusProtocol::DCdep, I);
     Simulate({I, FixedParameters(), NumberFormat(), v, i});

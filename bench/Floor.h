@@ -8,14 +8,17 @@ class Form1;
 
 // One drawing operation of a run on the window's panels, in device pixels
 // of the window: a Clear fills its panel's drawing area (the corners), a
-// point lights p1, a line runs from p1 to p2, both ends included.
+// point lights p1, a line runs from p1 to p2, both ends included. panel: 0
+// for V_MAP, 1 for I_MAP.
 struct Operation {
     enum Kind { Clear, Point, Line } kind;
     QLine where;
+    int panel;
 };
 
 // Does a DC run in the shown window and records where each of its
-// operations lands, at the window's device pixel ratio.
+// operations lands, as the panels map it (TracePanel::DeviceArea(),
+// DevicePixel() and DeviceLine()), at any device pixel ratio.
 std::vector<Operation> RecordRun(Form1& window);
 
 // The yardstick for a run on a display server: the same operations drawn

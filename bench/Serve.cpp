@@ -18,6 +18,9 @@
 #include "ResidentMemory.h"
 #include "TextToNumber.h"
 #include "XRequests.h"
+#ifdef SPIKETRACE_BENCH_WAYLAND
+#include "WaylandFloor.h"
+#endif
 
 namespace {
 
@@ -89,20 +92,29 @@ int Serve(int argc, char** argv)
     // beside the first.
     Form1 window;
     ShowAndWait(window, QPoint(0, 400));
-    std::unique_ptr<Floor> floor;
+    std::unique_ptr<Floor> floor, readerFloor;
     std::unique_ptr<Form1> longTexts;
+    // The platform's yardstick, made on first use and drawn a few times
+    // before it is timed.
+    const auto floorOf = [&window](std::unique_ptr<Floor>& made, bool withReader) -> Floor& {
+        if (made) return *made;
+        const QString platform = QGuiApplication::platformName();
+        if (platform == QLatin1String("xcb") && !withReader)
+            made = std::make_unique<XFloor>(window);
+#ifdef SPIKETRACE_BENCH_WAYLAND
+        else if (platform == QLatin1String("wayland"))
+            made = std::make_unique<WaylandFloor>(RecordRun(window), withReader);
+#endif
+        else
+            throw std::runtime_error("no such floor on this platform");
+        for (int i = 0; i < 3; ++i) made->Draw();
+        return *made;
+    };
 
     const auto answer = [&](std::istringstream& command, const std::string& verb) {
         if (verb == "run") return Seconds(TimedRun(window));
-        if (verb == "floor") {
-            if (!floor) {
-                if (QGuiApplication::platformName() != QLatin1String("xcb"))
-                    throw std::runtime_error("no floor on this platform");
-                floor = std::make_unique<XFloor>(window);
-                for (int i = 0; i < 3; ++i) floor->Draw();
-            }
-            return Seconds(floor->Draw());
-        }
+        if (verb == "floor") return Seconds(floorOf(floor, false).Draw());
+        if (verb == "floor-reader") return Seconds(floorOf(readerFloor, true).Draw());
         if (verb == "run-long-texts") {
             if (!longTexts) {
                 longTexts = std::make_unique<Form1>();

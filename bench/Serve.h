@@ -6,6 +6,8 @@
 // input:
 //   run             the seconds of one run in the window
 //   floor           the seconds of one drawing of the platform's yardstick
+//   floor-reader    the same on Wayland, while a second thread reads the
+//                   yardstick's connection
 //   run-long-texts  the seconds of one run in a second window whose fields
 //                   hold a 10 MB number each that reads as the default
 //   rss N K         the peak resident memory after N runs and its growth

@@ -76,9 +76,11 @@ void Print(const std::vector<Result>& results, const std::vector<Ratio>& ratios)
     for (const Ratio& ratio : ratios) {
         const Result* numerator = Find(results, ratio.numerator);
         const Result* denominator = Find(results, ratio.denominator);
-        if (numerator && denominator)
-            std::printf("%s/%s = %.3f\n", ratio.numerator, ratio.denominator,
-                        Median(Values(*numerator, false)) / Median(Values(*denominator, false)));
+        if (!numerator || !denominator) continue;
+        std::printf("%s/%s = %.3f", ratio.numerator, ratio.denominator,
+                    Median(Values(*numerator, false)) / Median(Values(*denominator, false)));
+        if (ratio.target > 0) std::printf(" (target %.2f)", ratio.target);
+        std::printf("\n");
     }
     std::fflush(stdout);
 }

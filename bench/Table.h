@@ -38,10 +38,12 @@ struct Result {
     QString error;
 };
 
-// A ratio of two rows' medians, printed below the table.
+// A ratio of two rows' medians, printed below the table, with the most it
+// may be where there is a target.
 struct Ratio {
     const char* numerator;
     const char* denominator;
+    double target = 0;
 };
 
 // Takes the samples of the rows.

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "Floor.h"
+
+struct wl_display;
+
+// The Wayland yardstick: the operations that a run draws on the window's
+// two panels, drawn on one surface per panel of its drawing area's size,
+// through a connection of its own, with the least Wayland needs to put
+// each on the screen at once: the pixels written into a shared-memory
+// buffer, then one attach, damage and commit and one flush. It takes as
+// many buffers as it needs rather than wait for the compositor to release
+// one, and never waits for a frame callback.
+//
+// withReader: a second thread reads the connection while it draws, as Qt's
+// Wayland event thread does in the program.
+class WaylandFloor : public Floor {
+public:
+    WaylandFloor(const std::vector<Operation>& operations, bool withReader);
+    ~WaylandFloor() override;
+    WaylandFloor(const WaylandFloor&) = delete;
+    WaylandFloor& operator=(const WaylandFloor&) = delete;
+
+    double Draw() override;
+
+    struct Globals;
+    struct Buffer;
+    struct Surface;
+
+private:
+    void Apply(Surface& surface, Buffer& buffer, const Operation& op) const;
+    Buffer& Take(Surface& surface);
+    void ReadEvents();
+    void Flush();
+
+    const bool withReader_;
+    wl_display* display_ = nullptr;
+    std::unique_ptr<Globals> globals_;
+    std::vector<std::unique_ptr<Surface>> surfaces_;
+    // In device pixels of their panel's drawing area.
+    std::vector<Operation> operations_;
+};

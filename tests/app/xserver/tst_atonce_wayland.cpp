@@ -60,10 +60,13 @@ std::optional<QPoint> Find(const QImage& whole, const QImage& part)
     return std::nullopt;
 }
 
-// What the panel must show, frame included.
+// What the panel must show, with its one-pixel frame at ratio 1; the
+// drawing area alone at other ratios, where the frame's device pixels are
+// Qt's to place (the X11 tests check them).
 QImage ShownFramed(const TracePanel& panel)
 {
     const QImage area = Shown(panel);
+    if (panel.Ratio() != 1) return area;
     QImage framed(area.size() + QSize(2, 2), QImage::Format_RGB32);
     framed.fill(panel.palette().color(QPalette::WindowText));
     for (int y = 0; y < area.height(); ++y)

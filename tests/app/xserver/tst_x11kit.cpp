@@ -113,19 +113,19 @@ void TestX11Kit::noReset()
     QCOMPARE(kept, noReset);
 }
 
-// Stopping the server breaks its clients' connections and takes no more.
+// Stopping the server breaks its clients' connections. (Whether the
+// display then refuses new clients cannot be asked: another test's server,
+// started meanwhile, may take the same free display number at once.)
 void TestX11Kit::stop()
 {
     PrivateXServer server;
     QVERIFY2(server.Running(), server.Error().c_str());
-    const std::string display = server.Display();
     const XConnection c = Connect(server);
     QVERIFY(c);
     server.Stop();
     QVERIFY(!server.Running());
     RoundTrip(c.get());
     QVERIFY(xcb_connection_has_error(c.get()));
-    QVERIFY(!Connect(display.c_str()));
 }
 
 // A property of 32-bit values comes back whole; one of 8-bit values, or

@@ -230,6 +230,8 @@ const std::vector<Row> Rows = {
      [](Bench& b) { return b.On(Place::X11).Ms("floor"); }},
     {"run-long-texts", "ms", "run-x11 with a 10 MB number in each field, read as the default",
      3, 3, [](Bench& b) { return b.On(Place::X11).Ms("run-long-texts"); }},
+    {"convert-long-texts", "ms", "the four 10 MB numbers converted once each, as such a run does",
+     3, 3, [](Bench& b) { return b.On(Place::X11).Ms("convert-long-texts"); }},
     {"run-x11@1.5", "ms", "run-x11 at QT_SCALE_FACTOR=1.5", 10, 3,
      [](Bench& b) { return b.On(Place::X11Scaled).Ms("run"); }},
     {"x11-floor@1.5", "ms", "x11-floor in device pixels at that ratio", 10, 3,
@@ -255,6 +257,9 @@ const std::vector<Row> Rows = {
 // The last is the table's last line.
 const std::vector<Ratio> Ratios = {
     {"run-long-texts", "run-x11"},
+    // A long text may cost a run its conversions, and no more than a
+    // second run besides.
+    {"run-long-texts", "run-x11", 1, 2, "convert-long-texts"},
     {"run-x11@1.5", "x11-floor@1.5", 1.25},
     {"run-x11@depth16", "x11-floor@depth16", 1.25},
     {"run-wayland", "wayland-floor", 1.5},

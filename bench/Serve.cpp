@@ -10,6 +10,8 @@
 #include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "Floor.h"
 #include "Form1.h"
@@ -126,6 +128,22 @@ int Serve(int argc, char** argv)
                 for (int i = 0; i < 3; ++i) TimedRun(*longTexts);
             }
             return Seconds(TimedRun(*longTexts));
+        }
+        if (verb == "convert-long-texts") {
+            // What a run of run-long-texts cannot do without: each field's
+            // text converted once, as the run gets it, in UTF-8.
+            static const std::vector<std::string> texts = [] {
+                std::vector<std::string> made;
+                for (const std::string_view start : StartTexts)
+                    made.push_back(LongText(start).toStdString());
+                return made;
+            }();
+            const auto start = std::chrono::steady_clock::now();
+            for (const std::string& text : texts)
+                if (TextToNumber(text, NumberFormat()).status != Conversion::Ok)
+                    throw std::runtime_error("a long text does not read");
+            return Seconds(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         }
         if (verb == "rss") {
             int runs = 0, from = 0;

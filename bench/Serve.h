@@ -10,6 +10,8 @@
 //                   yardstick's connection
 //   run-long-texts  the seconds of one run in a second window whose fields
 //                   hold a 10 MB number each that reads as the default
+//   convert-long-texts  the seconds of converting those four texts once
+//                   each, as such a run does
 //   rss N K         the peak resident memory after N runs and its growth
 //                   from run K to run N, in MB
 // and "error <why>" where it cannot.

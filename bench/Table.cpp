@@ -76,9 +76,16 @@ void Print(const std::vector<Result>& results, const std::vector<Ratio>& ratios)
     for (const Ratio& ratio : ratios) {
         const Result* numerator = Find(results, ratio.numerator);
         const Result* denominator = Find(results, ratio.denominator);
-        if (!numerator || !denominator) continue;
-        std::printf("%s/%s = %.3f", ratio.numerator, ratio.denominator,
-                    Median(Values(*numerator, false)) / Median(Values(*denominator, false)));
+        const Result* plus = ratio.plus ? Find(results, ratio.plus) : nullptr;
+        if (!numerator || !denominator || (ratio.plus && !plus)) continue;
+        const double below = ratio.times * Median(Values(*denominator, false)) +
+                             (plus ? Median(Values(*plus, false)) : 0);
+        if (plus)
+            std::printf("%s/(%g × %s + %s) = %.3f", ratio.numerator, ratio.times,
+                        ratio.denominator, ratio.plus, Median(Values(*numerator, false)) / below);
+        else
+            std::printf("%s/%s = %.3f", ratio.numerator, ratio.denominator,
+                        Median(Values(*numerator, false)) / below);
         if (ratio.target > 0) std::printf(" (target %.2f)", ratio.target);
         std::printf("\n");
     }

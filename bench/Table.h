@@ -39,11 +39,14 @@ struct Result {
 };
 
 // A ratio of two rows' medians, printed below the table, with the most it
-// may be where there is a target.
+// may be where there is a target. Where `plus` names a row, the ratio is
+// numerator / (times × denominator + plus).
 struct Ratio {
     const char* numerator;
     const char* denominator;
     double target = 0;
+    double times = 1;
+    const char* plus = nullptr;
 };
 
 // Takes the samples of the rows.

@@ -1,14 +1,21 @@
 // The X11 kit of the tests and the benchmark: a private Xvfb of the depth
 // asked for, one that keeps its state across clients when asked to, one
 // that goes away when stopped, a window's 32-bit property read back, the
-// close request as a window manager sends it, and xdotool on a server of
-// the caller's choice.
+// close request as a window manager sends it, xdotool on a server of the
+// caller's choice, and a private Weston with its XWayland.
 
 #include <QtTest>
 #include <cstring>
 #include <memory>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
+#include "PrivateWeston.h"
 #include "PrivateXServer.h"
 #include "XRequests.h"
 #include "Xdotool.h"
@@ -33,6 +40,20 @@ bool HasProperty(xcb_connection_t* c, xcb_atom_t property)
     return reply && reply->type == XCB_ATOM_STRING;
 }
 
+// Whether something accepts connections on the Unix socket.
+bool Accepts(const std::string& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool accepted =
+        fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0) close(fd);
+    return accepted;
+}
+
 }  // namespace
 
 class TestX11Kit : public QObject {
@@ -47,6 +68,9 @@ private slots:
     void property32();
     void requestClose();
     void xdotool();
+    void weston_data();
+    void weston();
+    void westonEndsWithItsOwner();
 };
 
 void TestX11Kit::depth_data()
@@ -191,6 +215,70 @@ void TestX11Kit::xdotool()
     QVERIFY(!Xdotool({QStringLiteral("no-such-command")}, display).ok);
     server.Stop();
     QVERIFY(!Xdotool({QStringLiteral("getdisplaygeometry")}, display).ok);
+}
+
+void TestX11Kit::weston_data()
+{
+    QTest::addColumn<bool>("xwayland");
+    QTest::newRow("Wayland") << false;
+    QTest::newRow("with XWayland") << true;
+}
+
+// The compositor takes clients on its own socket in its own runtime folder,
+// its XWayland takes X clients on the display it gives, and killing it ends
+// both.
+void TestX11Kit::weston()
+{
+    QFETCH(bool, xwayland);
+    PrivateWeston::Options options;
+    options.xwayland = xwayland;
+    options.width = 640;
+    options.height = 480;
+    PrivateWeston weston(options);
+    QVERIFY2(weston.Running(), weston.Error().c_str());
+    QVERIFY(Accepts(weston.SocketPath()));
+    QCOMPARE(weston.XDisplay().empty(), !xwayland);
+    QVERIFY(weston.RuntimeDir() != PrivateWeston(options).RuntimeDir());
+    XConnection x;
+    if (xwayland) {
+        x = ::Connect(weston.XDisplay().c_str());
+        QVERIFY(x);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x.get())).data;
+        QCOMPARE(int(screen->width_in_pixels), options.width);
+    }
+    weston.Kill();
+    QVERIFY(!weston.Running());
+    QVERIFY(!Accepts(weston.SocketPath()));
+    if (xwayland) {
+        RoundTrip(x.get());
+        QVERIFY(xcb_connection_has_error(x.get()));
+    }
+}
+
+// An owner that ends without its destructor, as a crashed test does, takes
+// the compositor with it.
+void TestX11Kit::westonEndsWithItsOwner()
+{
+    int fds[2];
+    QVERIFY(pipe2(fds, O_CLOEXEC) == 0);
+    const pid_t owner = fork();
+    if (owner == 0) {
+        close(fds[0]);
+        const auto* weston = new PrivateWeston();
+        const std::string path = weston->Running() ? weston->SocketPath() : std::string();
+        if (write(fds[1], path.c_str(), path.size()) < 0) _exit(1);
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string path;
+    char buffer[256];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) path.append(buffer, n);
+    close(fds[0]);
+    waitpid(owner, nullptr, 0);
+    QVERIFY2(!path.empty(), "the owner's Weston did not start");
+    QTRY_VERIFY_WITH_TIMEOUT(!Accepts(path), 5000);
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(path).parent_path(), ignored);
 }
 
 QTEST_GUILESS_MAIN(TestX11Kit)

@@ -7,65 +7,10 @@
 
 #include <QtTest>
 
-#include <QFile>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 
+#include "PrivateWeston.h"
 #include "RealProgram.h"
-
-namespace {
-
-// A headless Weston of the test's own, in a runtime folder of its own, with
-// XWayland where asked for.
-class Compositor {
-public:
-    explicit Compositor(bool xwayland)
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
-        process_.setProcessEnvironment(environment);
-        QStringList arguments = {QStringLiteral("--backend=headless-backend.so"),
-                                 QStringLiteral("--use-pixman"), QStringLiteral("--idle-time=0"),
-                                 QStringLiteral("--socket=") + Socket(),
-                                 QStringLiteral("--log=") + Log()};
-        if (xwayland) arguments << QStringLiteral("--xwayland");
-        process_.start(QStringLiteral("weston"), arguments);
-        const QDeadlineTimer deadline(real::TimeoutMs);
-        while (!deadline.hasExpired() && process_.state() != QProcess::NotRunning) {
-            if (QFile::exists(runtime_.filePath(Socket())) && (!xwayland || !XDisplay().isEmpty()))
-                return;
-            QTest::qWait(20);
-        }
-    }
-    ~Compositor() { Kill(); }
-
-    QString RuntimeDir() const { return runtime_.path(); }
-    static QString Socket() { return QStringLiteral("spiketrace-test"); }
-    bool Running() const { return QFile::exists(runtime_.filePath(Socket())); }
-    // The display of its XWayland, as its log names it.
-    QString XDisplay() const
-    {
-        QFile log(Log());
-        if (!log.open(QIODevice::ReadOnly)) return {};
-        const auto match = QRegularExpression(QStringLiteral("xserver listening on display (:\\d+)"))
-                               .match(QString::fromUtf8(log.readAll()));
-        return match.hasMatch() ? match.captured(1) : QString();
-    }
-    void Kill()
-    {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.terminate();
-        if (!process_.waitForFinished(real::TimeoutMs)) process_.kill(), process_.waitForFinished();
-    }
-
-private:
-    QString Log() const { return runtime_.filePath(QStringLiteral("weston.log")); }
-
-    QTemporaryDir runtime_;
-    QProcess process_;
-};
-
-}  // namespace
 
 class TestDisplayLost : public QObject {
     Q_OBJECT
@@ -156,14 +101,18 @@ void TestDisplayLost::compositorEnds()
 {
     QFETCH(QString, platform);
     const bool x11 = platform == QLatin1String("xcb");
-    Compositor weston(x11);
-    QVERIFY2(weston.Running(), "cannot start Weston (installed by tools/setup)");
-    real::Program program({{QStringLiteral("QT_QPA_PLATFORM"), platform},
-                           {QStringLiteral("XDG_RUNTIME_DIR"), weston.RuntimeDir()},
-                           {QStringLiteral("WAYLAND_DISPLAY"), Compositor::Socket()},
-                           {QStringLiteral("DISPLAY"), x11 ? weston.XDisplay() : QString()}});
+    PrivateWeston::Options options;
+    options.xwayland = x11;
+    PrivateWeston weston(options);
+    QVERIFY2(weston.Running(), weston.Error().c_str());
+    const QString display = QString::fromStdString(weston.XDisplay());
+    real::Program program(
+        {{QStringLiteral("QT_QPA_PLATFORM"), platform},
+         {QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(weston.RuntimeDir())},
+         {QStringLiteral("WAYLAND_DISPLAY"), QString::fromLatin1(PrivateWeston::Socket())},
+         {QStringLiteral("DISPLAY"), display}});
     if (x11) {
-        const XConnection x = Connect(qPrintable(weston.XDisplay()));
+        const XConnection x = Connect(qPrintable(display));
         QVERIFY(x);
         QVERIFY2(program.Window(x.get()), qPrintable(program.Errors()));
     } else {

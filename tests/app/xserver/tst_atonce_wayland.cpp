@@ -18,13 +18,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <csignal>
 #include <optional>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "Form1.h"
+#include "PrivateWeston.h"
 #include "Simulation.h"
 #include "StimulusProtocol.h"
 #include "TracePanel.h"
@@ -211,50 +208,6 @@ void TestAtOnceWayland::newSchemeAtOnce()
 
 void TestAtOnceWayland::cleanupTestCase() { form_.reset(); }
 
-namespace {
-
-// A headless Weston of the test's own, in a runtime directory of its own;
-// it ends with the test, however the test ends.
-class PrivateWeston {
-public:
-    PrivateWeston()
-    {
-        if (!runtime_.isValid()) return;
-        const QByteArray dir = runtime_.path().toLocal8Bit();
-        pid_ = fork();
-        if (pid_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            setenv("XDG_RUNTIME_DIR", dir.constData(), 1);
-            const QByteArray log = dir + "/weston.log";
-            const QByteArray logArg = "--log=" + log;
-            execlp("weston", "weston", "--backend=headless-backend.so", "--use-pixman",
-                   "--width=1280", "--height=1024", "--idle-time=0", "--socket=spiketrace-test",
-                   "--debug", logArg.constData(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        const QString socket = runtime_.filePath(QStringLiteral("spiketrace-test"));
-        for (int i = 0; i < 200 && pid_ > 0 && !QFile::exists(socket); ++i) usleep(25000);
-        if (!QFile::exists(socket)) return;
-        setenv("XDG_RUNTIME_DIR", dir.constData(), 1);
-        setenv("WAYLAND_DISPLAY", "spiketrace-test", 1);
-        running_ = true;
-    }
-    ~PrivateWeston()
-    {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-    bool Running() const { return running_; }
-
-private:
-    QTemporaryDir runtime_;
-    pid_t pid_ = -1;
-    bool running_ = false;
-};
-
-}  // namespace
-
 // Under AddressSanitizer, whole stacks for every allocation: those made
 // through libwayland-client, which keeps no frame pointers, would otherwise
 // end there, and the leak suppression for Qt's Wayland plugin would not see
@@ -263,11 +216,10 @@ extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=
 
 int main(int argc, char* argv[])
 {
-    PrivateWeston weston;
-    if (!weston.Running()) {
-        std::fprintf(stderr, "cannot start Weston (installed by tools/setup)\n");
-        return 1;
-    }
+    PrivateWeston::Options options;
+    options.debug = true;
+    const PrivateWeston weston(options);
+    if (!weston.Export()) return 1;
     QApplication app(argc, argv);
     TestAtOnceWayland test;
     return QTest::qExec(&test, argc, argv);

@@ -1,7 +1,7 @@
 // spiketrace's benchmark: what a run costs on each display server, the
 // least the X protocol needs for the same drawing, start-up time and
-// memory. It prints one table; bench/run builds it and starts Weston for
-// the Wayland rows, while the X servers are the benchmark's own.
+// memory. It prints one table; bench/run builds it. The X servers and the
+// Weston (with XWayland) of the Wayland rows are the benchmark's own.
 //
 // Every row that shows the window runs in a child: this program again with
 // --serve (Serve.h), on the platform and display server of its row, which
@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "Fakes.h"
+#include "PrivateWeston.h"
 #include "PrivateXServer.h"
 #include "Serve.h"
 #include "Simulation.h"
@@ -31,8 +32,6 @@ namespace {
 struct Options {
     QString program;  // the spiketrace executable
     QString self;     // this executable
-    QString waylandDisplay;  // Weston's socket, if one was started
-    QString xwaylandDisplay;
     int runs = 40;
 };
 
@@ -134,12 +133,12 @@ public:
             break;
         case Place::Wayland:
         case Place::XWayland:
-            if (options.waylandDisplay.isEmpty())
-                throw std::runtime_error("no Wayland display (bench/run starts Weston)");
-            if (place == Place::XWayland && options.xwaylandDisplay.isEmpty())
-                throw std::runtime_error("Weston has no XWayland");
-            set("WAYLAND_DISPLAY", options.waylandDisplay);
-            set("DISPLAY", options.xwaylandDisplay);
+            if (!weston_) weston_ = std::make_unique<PrivateWeston>(PrivateWeston::Options{
+                              1280, 1024, true, false});
+            if (!weston_->Running()) throw std::runtime_error(weston_->Error());
+            set("XDG_RUNTIME_DIR", QString::fromStdString(weston_->RuntimeDir()));
+            set("WAYLAND_DISPLAY", QString::fromLatin1(PrivateWeston::Socket()));
+            set("DISPLAY", QString::fromStdString(weston_->XDisplay()));
             set("XDG_SESSION_TYPE", QStringLiteral("wayland"));
             // Natively, or what a user of that desktop gets by default: the
             // session offers both, and the program chooses.
@@ -170,6 +169,7 @@ private:
     }
 
     std::map<Place, std::unique_ptr<PrivateXServer>> servers_;
+    std::unique_ptr<PrivateWeston> weston_;  // the Wayland rows', shared
     std::map<Place, std::unique_ptr<Child>> children_;
 };
 
@@ -283,8 +283,6 @@ int main(int argc, char** argv)
         return QLatin1String(name);
     };
     const auto program = option("program", "path", SPIKETRACE_PROGRAM, "spiketrace");
-    const auto wayland = option("wayland-display", "socket", "", "Weston's socket");
-    const auto xwayland = option("xwayland-display", "display", "", "Weston's XWayland");
     const auto runs = option("runs", "n", "40", "samples of a run row");
     const auto rows = option("rows", "regex", ".", "only the rows whose names match");
     parser.process(app);
@@ -292,8 +290,6 @@ int main(int argc, char** argv)
     Options options;
     options.program = parser.value(program);
     options.self = QCoreApplication::applicationFilePath();
-    options.waylandDisplay = parser.value(wayland);
-    options.xwaylandDisplay = parser.value(xwayland);
     options.runs = std::max(3, parser.value(runs).toInt());
     const QRegularExpression only(parser.value(rows));
 

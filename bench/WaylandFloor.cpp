@@ -1,11 +1,11 @@
 #include "WaylandFloor.h"
 
+#include <QImage>
 #include <QRect>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <poll.h>
 #include <stdexcept>
@@ -14,6 +14,7 @@
 #include <wayland-client.h>
 
 #include "ConnectionReader.h"
+#include "Rasteriser.h"
 #include "ShmBuffer.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -159,11 +160,9 @@ WaylandFloor::~WaylandFloor()
     wl_display_disconnect(display_);
 }
 
-// Sets the operation's pixels in the buffer. Hand-written: a QPainter's
-// set-up for each few-pixel line would cost more than the pixels, and the
-// yardstick is the least the drawing needs. Lines are stepped with
-// Bresenham's integer rule, both ends lit, clipped pixel by pixel.
-void WaylandFloor::Apply(Surface& s, Buffer& buffer, const Operation& op) const
+// Sets the operation's pixels in the buffer: the pixels the panel itself
+// lights for the same line, through the same rasteriser.
+void WaylandFloor::Apply(Surface& s, Buffer& buffer, const Operation& op)
 {
     std::uint32_t* const pixels = buffer.shm.Pixels();
     const int w = s.size.width(), h = s.size.height();
@@ -171,19 +170,11 @@ void WaylandFloor::Apply(Surface& s, Buffer& buffer, const Operation& op) const
         std::fill(pixels, pixels + std::size_t(w) * std::size_t(h), White);
         return;
     }
-    int x0 = op.where.x1(), y0 = op.where.y1();
-    const int x1 = op.where.x2(), y1 = op.where.y2();
-    const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
-    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-    int error = dx + dy;
-    for (;;) {
-        if (unsigned(x0) < unsigned(w) && unsigned(y0) < unsigned(h))
-            pixels[std::size_t(y0) * s.stride() + std::size_t(x0)] = Ink;
-        if (x0 == x1 && y0 == y1) break;
-        const int e2 = 2 * error;
-        if (e2 >= dy) error += dy, x0 += sx;
-        if (e2 <= dx) error += dx, y0 += sy;
-    }
+    // The buffer's own pixels, without taking a copy of them.
+    QImage image(reinterpret_cast<uchar*>(pixels), w, h, qsizetype(s.stride() * 4),
+                 QImage::Format_RGB32);
+    lit_.clear();
+    Rasterise(image, op.where, Ink, lit_);
 }
 
 // A buffer the compositor has released, brought up to what the surface

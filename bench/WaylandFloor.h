@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <memory>
 #include <vector>
 
@@ -31,7 +32,7 @@ public:
     struct Surface;
 
 private:
-    void Apply(Surface& surface, Buffer& buffer, const Operation& op) const;
+    void Apply(Surface& surface, Buffer& buffer, const Operation& op);
     Buffer& Take(Surface& surface);
     void ReadEvents();
     void Flush();
@@ -42,4 +43,6 @@ private:
     std::vector<std::unique_ptr<Surface>> surfaces_;
     // In device pixels of their panel's drawing area.
     std::vector<Operation> operations_;
+    // The pixels the last operation lit, which the rasteriser reports.
+    std::vector<QPoint> lit_;
 };

@@ -4,8 +4,9 @@
 #include <string>
 
 // How the user's locale writes a number, as UTF-8 texts: its decimal
-// separator, its digit grouping separator, its signs and its ten digits. Swedish writes "−65" with a
-// minus sign, Egyptian Arabic "٠٫٠٢" with its own digits.
+// separator, its digit grouping separator, its signs and its ten digits.
+// Swedish writes "−65" with a minus sign, Egyptian Arabic "٠٫٠٢" with its
+// own digits.
 struct NumberFormat {
     std::string decimalSeparator = ".";
     std::string groupSeparator;  // empty: the locale's grouping is not looked at

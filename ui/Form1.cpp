@@ -192,11 +192,16 @@ void Form1::Reset_Click()
     D->setText(locale.toString(qint16(8)));
 }
 
+QLineEdit* Form1::Field(Parameter parameter) const
+{
+    QLineEdit* const fields[] = {A, B, C, D};
+    return fields[static_cast<int>(parameter)];
+}
+
 std::string_view Form1::Text(Parameter parameter) const
 {
-    const QLineEdit* const fields[] = {A, B, C, D};
     const int field = static_cast<int>(parameter);
-    const QString text = fields[field]->text();
+    const QString text = Field(parameter)->text();
     QString& last = texts_[field];
     // While the copy in texts_ is kept, the field cannot change its text in
     // place: the same data means the same text.
@@ -246,8 +251,7 @@ void Form1::Report(const RunError& error)
     activateWindow();
     // The user retypes the text the message was about at once.
     if (const auto* bad = dynamic_cast<const ParameterError*>(&error)) {
-        QLineEdit* const fields[] = {A, B, C, D};
-        QLineEdit* field = fields[static_cast<int>(bad->field())];
+        QLineEdit* const field = Field(bad->field());
         field->setFocus(Qt::OtherFocusReason);
         field->selectAll();
     }

@@ -36,6 +36,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The field that holds the parameter's text.
+    QLineEdit* Field(Parameter parameter) const;
     std::string_view Text(Parameter parameter) const override;
     std::uint64_t TextIdentity(Parameter parameter) const override;
     void Simulate();

@@ -1,4 +1,4 @@
-#include "DisplayCheck.h"
+#include "app/DisplayCheck.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +9,8 @@
 #ifdef SPIKETRACE_WAYLAND
 #include <wayland-client.h>
 #endif
+
+namespace spiketrace {
 
 namespace {
 
@@ -67,3 +69,5 @@ void ReportNoDisplay()
     std::fprintf(stderr, "%s\n", NoDisplayLine(std::getenv).c_str());
     std::fflush(stderr);
 }
+
+}  // namespace spiketrace

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace spiketrace {
+
 // Whether the program can reach a display before Qt is asked for a
 // platform: Qt ends a program whose platform plugin cannot start with an
 // abort, and its hint there speaks of reinstalling, which misleads where
@@ -92,3 +94,5 @@ void EndDisplayCheck();
 
 // Says on standard error that no display could be reached, as above.
 void ReportNoDisplay();
+
+}  // namespace spiketrace

@@ -1,4 +1,4 @@
-#include "FixedBorder.h"
+#include "app/FixedBorder.h"
 
 #include <QGuiApplication>
 #include <QWidget>
@@ -9,6 +9,8 @@
 #ifdef SPIKETRACE_XCB
 #include <xcb/xcb.h>
 #endif
+
+namespace spiketrace {
 
 void TellFixedBorder([[maybe_unused]] QWidget& window)
 {
@@ -39,3 +41,5 @@ void TellFixedBorder([[maybe_unused]] QWidget& window)
     std::free(atom);
 #endif
 }
+
+}  // namespace spiketrace

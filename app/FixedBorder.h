@@ -2,6 +2,8 @@
 
 class QWidget;
 
+namespace spiketrace {
+
 // Tells an X11 window manager that the window can be neither resized nor
 // maximised. The window's flags leave out the maximise button and its
 // minimum and maximum sizes are equal (WM_NORMAL_HINTS), but Qt's xcb
@@ -10,3 +12,5 @@ class QWidget;
 // managers go by those. Call it after the native window exists and before
 // it is shown; elsewhere than on X11 it does nothing.
 void TellFixedBorder(QWidget& window);
+
+}  // namespace spiketrace

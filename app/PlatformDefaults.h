@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace spiketrace {
+
 // The platform the program asks Qt for when the user has chosen none, or
 // nullptr to leave the choice to Qt. `variable` reads the environment (a
 // name in, its value or nullptr out); a QT_QPA_PLATFORM the user has set,
@@ -35,3 +37,5 @@ inline void SetPlatformDefaults()
     if (const char* platform = DefaultPlatform(std::getenv))
         setenv("QT_QPA_PLATFORM", platform, 0);
 }
+
+}  // namespace spiketrace

@@ -1,4 +1,4 @@
-#include "QtMessages.h"
+#include "app/QtMessages.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "DisplayCheck.h"
+#include "app/DisplayCheck.h"
+
+namespace spiketrace {
 
 namespace {
 
@@ -53,3 +55,5 @@ void InstallMessageHandler()
 {
     qtHandler = qInstallMessageHandler(Handle);
 }
+
+}  // namespace spiketrace

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace spiketrace {
+
 // Passes Qt's messages on to Qt's own handler, two of them in the
 // program's words:
 // - Qt's xcb and Wayland platforms end the program with exit code 1 when
@@ -11,3 +13,5 @@
 //   out without that hint, followed by the program's own line about the
 //   desktop session it needs, and the program ends with exit code 1.
 void InstallMessageHandler();
+
+}  // namespace spiketrace

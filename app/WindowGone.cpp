@@ -1,4 +1,4 @@
-#include "WindowGone.h"
+#include "app/WindowGone.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -7,6 +7,8 @@
 #ifdef SPIKETRACE_XCB
 #include <xcb/xcb.h>
 #endif
+
+namespace spiketrace {
 
 namespace {
 constexpr int LostDisplayGraceMs = 500;
@@ -33,3 +35,5 @@ bool WindowGone::nativeEventFilter(const QByteArray& eventType, void* message, q
 #endif
     return false;
 }
+
+}  // namespace spiketrace

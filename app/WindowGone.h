@@ -4,6 +4,8 @@
 
 class QWidget;
 
+namespace spiketrace {
+
 // Ends the program, as a close of the window does, when another X client
 // destroys the window (a session manager, xdotool windowclose, a window
 // manager that goes down with it): Qt itself keeps running without it.
@@ -15,3 +17,5 @@ public:
 private:
     const QWidget& window_;
 };
+
+}  // namespace spiketrace

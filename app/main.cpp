@@ -1,13 +1,15 @@
 #include <QApplication>
 #include <csignal>
 
-#include "DisplayCheck.h"
-#include "FixedBorder.h"
-#include "Form1.h"
-#include "Icon.h"
-#include "PlatformDefaults.h"
-#include "QtMessages.h"
-#include "WindowGone.h"
+#include "app/DisplayCheck.h"
+#include "app/FixedBorder.h"
+#include "window/Form1.h"
+#include "icon/Icon.h"
+#include "app/PlatformDefaults.h"
+#include "app/QtMessages.h"
+#include "app/WindowGone.h"
+
+using namespace spiketrace;
 
 int main(int argc, char* argv[])
 {

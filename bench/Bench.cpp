@@ -18,14 +18,16 @@
 #include <stdexcept>
 #include <thread>
 
-#include "Fakes.h"
-#include "PrivateWeston.h"
-#include "PrivateXServer.h"
+#include "support/Fakes.h"
+#include "kit/PrivateWeston.h"
+#include "kit/PrivateXServer.h"
 #include "Serve.h"
-#include "Simulation.h"
+#include "sim/Simulation.h"
 #include "Startup.h"
-#include "StimulusProtocol.h"
+#include "sim/StimulusProtocol.h"
 #include "Table.h"
+
+namespace spiketrace {
 
 namespace {
 
@@ -267,6 +269,10 @@ const std::vector<Ratio> Ratios = {
 };
 
 }  // namespace
+
+}  // namespace spiketrace
+
+using namespace spiketrace;
 
 int main(int argc, char** argv)
 {

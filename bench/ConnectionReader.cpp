@@ -3,6 +3,8 @@
 #include <poll.h>
 #include <wayland-client.h>
 
+namespace spiketrace {
+
 ConnectionReader::ConnectionReader(wl_display* display)
     : display_(display), queue_(wl_display_create_queue(display)), thread_([this] { Run(); })
 {
@@ -29,3 +31,5 @@ void ConnectionReader::Run()
             wl_display_cancel_read(display_);
     }
 }
+
+}  // namespace spiketrace

@@ -6,6 +6,8 @@
 struct wl_display;
 struct wl_event_queue;
 
+namespace spiketrace {
+
 // What Qt's Wayland event thread does while the program's own thread
 // draws: a second thread that waits for the connection to become readable
 // and reads what comes, for as long as it lives.
@@ -24,3 +26,5 @@ private:
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
+
+}  // namespace spiketrace

@@ -5,12 +5,14 @@
 #include <stdexcept>
 #include <xcb/xcb.h>
 
-#include "Fakes.h"
-#include "Form1.h"
-#include "Simulation.h"
-#include "StimulusProtocol.h"
-#include "TracePanel.h"
-#include "XRequests.h"
+#include "support/Fakes.h"
+#include "window/Form1.h"
+#include "sim/Simulation.h"
+#include "sim/StimulusProtocol.h"
+#include "panel/TracePanel.h"
+#include "kit/XRequests.h"
+
+namespace spiketrace {
 
 namespace {
 
@@ -145,3 +147,5 @@ double XFloor::Draw()
     RoundTrip(c);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
+
+}  // namespace spiketrace

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace spiketrace {
+
 class Form1;
 
 // One drawing operation of a run on the window's panels, in device pixels
@@ -46,3 +48,5 @@ private:
     std::uint32_t pen_ = 0;
     std::uint32_t background_ = 0;
 };
+
+}  // namespace spiketrace

@@ -14,15 +14,17 @@
 #include <vector>
 
 #include "Floor.h"
-#include "Form1.h"
-#include "PlatformDefaults.h"
-#include "Reference.h"
-#include "ResidentMemory.h"
-#include "TextToNumber.h"
-#include "XRequests.h"
+#include "window/Form1.h"
+#include "app/PlatformDefaults.h"
+#include "support/Reference.h"
+#include "support/ResidentMemory.h"
+#include "sim/TextToNumber.h"
+#include "kit/XRequests.h"
 #ifdef SPIKETRACE_BENCH_WAYLAND
 #include "WaylandFloor.h"
 #endif
+
+namespace spiketrace {
 
 namespace {
 
@@ -174,3 +176,5 @@ int Serve(int argc, char** argv)
     }
     return 0;
 }
+
+}  // namespace spiketrace

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace spiketrace {
+
 // The benchmark's child (spiketrace_bench --serve): shows the window on the
 // platform its environment selects, says "ready <platform>", and then
 // answers one line for each command line, until "quit" or the end of its
@@ -16,3 +18,5 @@
 //                   from run K to run N, in MB
 // and "error <why>" where it cannot.
 int Serve(int argc, char** argv);
+
+}  // namespace spiketrace

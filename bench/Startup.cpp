@@ -9,7 +9,9 @@
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
 
-#include "XRequests.h"
+#include "kit/XRequests.h"
+
+namespace spiketrace {
 
 std::optional<double> StartupToMap(const QString& program, const QProcessEnvironment& environment)
 {
@@ -67,3 +69,5 @@ std::optional<double> StartupToMap(const QString& program, const QProcessEnviron
     if (!child.waitForFinished(10000)) child.kill(), child.waitForFinished();
     return seconds;
 }
+
+}  // namespace spiketrace

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <exception>
 
+namespace spiketrace {
+
 namespace {
 
 double Median(std::vector<double> v)
@@ -91,3 +93,5 @@ void Print(const std::vector<Result>& results, const std::vector<Ratio>& ratios)
     }
     std::fflush(stdout);
 }
+
+}  // namespace spiketrace

@@ -3,6 +3,8 @@
 #include <QString>
 #include <vector>
 
+namespace spiketrace {
+
 // The benchmark's table: one row per figure, and ratios between rows.
 //
 // Every row's samples are taken in turns: the first sample of every row,
@@ -53,3 +55,5 @@ struct Ratio {
 std::vector<Result> Measure(const std::vector<Row>& rows, int runs, Bench& bench);
 
 void Print(const std::vector<Result>& results, const std::vector<Ratio>& ratios);
+
+}  // namespace spiketrace

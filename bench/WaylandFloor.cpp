@@ -14,9 +14,11 @@
 #include <wayland-client.h>
 
 #include "ConnectionReader.h"
-#include "Rasteriser.h"
-#include "ShmBuffer.h"
+#include "drawing/Rasteriser.h"
+#include "panel/wayland/ShmBuffer.h"
 #include "xdg-shell-client-protocol.h"
+
+namespace spiketrace {
 
 namespace {
 
@@ -257,3 +259,5 @@ double WaylandFloor::Draw()
     const auto end = std::chrono::steady_clock::now();
     return std::chrono::duration<double>(end - start).count();
 }
+
+}  // namespace spiketrace

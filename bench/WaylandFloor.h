@@ -8,6 +8,8 @@
 
 struct wl_display;
 
+namespace spiketrace {
+
 // The Wayland yardstick: the operations that a run draws on the window's
 // two panels, drawn on one surface per panel of its drawing area's size,
 // through a connection of its own, with the least Wayland needs to put
@@ -46,3 +48,5 @@ private:
     // The pixels the last operation lit, which the rasteriser reports.
     std::vector<QPoint> lit_;
 };
+
+}  // namespace spiketrace

@@ -4,7 +4,7 @@
 #include <QImage>
 #include <cstdio>
 
-#include "spiketrace.xpm"
+#include "icon/spiketrace.xpm"
 
 int main(int argc, char* argv[])
 {

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace spiketrace {
+
 // A 24-bit colour, 0xRRGGBB.
 using Rgb = std::uint32_t;
 inline constexpr Rgb Black = 0x000000;
@@ -16,3 +18,5 @@ public:
     virtual void SetPoint(float x, float y, Rgb colour) = 0;
     virtual void LineTo(float x, float y, Rgb colour) = 0;
 };
+
+}  // namespace spiketrace

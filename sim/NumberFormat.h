@@ -3,6 +3,8 @@
 #include <array>
 #include <string>
 
+namespace spiketrace {
+
 // How the user's locale writes a number, as UTF-8 texts: its decimal
 // separator, its digit grouping separator, its signs and its ten digits.
 // Swedish writes "−65" with a minus sign, Egyptian Arabic "٠٫٠٢" with its
@@ -19,3 +21,5 @@ struct NumberFormat {
     NumberFormat(std::string separator) : decimalSeparator(std::move(separator)) {}
     NumberFormat(const char* separator) : decimalSeparator(separator) {}
 };
+
+}  // namespace spiketrace

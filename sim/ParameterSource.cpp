@@ -1,4 +1,6 @@
-#include "ParameterSource.h"
+#include "sim/ParameterSource.h"
+
+namespace spiketrace {
 
 const char* NameOf(Parameter parameter)
 {
@@ -10,3 +12,5 @@ const char* NameOf(Parameter parameter)
     }
     return "";
 }
+
+}  // namespace spiketrace

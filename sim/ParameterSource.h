@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace spiketrace {
+
 // The four model parameters, named after the fields that hold them.
 enum class Parameter { A, B, C, D };
 
@@ -23,3 +25,5 @@ public:
     // are the same text. 0 says nothing, and the run compares the text.
     virtual std::uint64_t TextIdentity(Parameter) const { return 0; }
 };
+
+}  // namespace spiketrace

@@ -1,6 +1,8 @@
-#include "RunError.h"
+#include "sim/RunError.h"
 
 #include <utility>
+
+namespace spiketrace {
 
 namespace {
 
@@ -47,3 +49,5 @@ FloatingPointError::FloatingPointError(int step, Statement statement)
       statement_(statement)
 {
 }
+
+}  // namespace spiketrace

@@ -3,7 +3,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "ParameterSource.h"
+#include "sim/ParameterSource.h"
+
+namespace spiketrace {
 
 // What can go wrong in a run. Each error leaves the run at the statement
 // that failed; the run's input current is zeroed on the way out.
@@ -48,3 +50,5 @@ private:
     int step_;
     Statement statement_;
 };
+
+}  // namespace spiketrace

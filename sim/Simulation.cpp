@@ -1,12 +1,14 @@
-#include "Simulation.h"
+#include "sim/Simulation.h"
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
 
-#include "RunError.h"
-#include "TextToNumber.h"
+#include "sim/RunError.h"
+#include "sim/TextToNumber.h"
+
+namespace spiketrace {
 
 namespace {
 
@@ -146,3 +148,5 @@ RunSummary Simulate(const RunContext& run)
     }
     return {v, u, crossings};
 }
+
+}  // namespace spiketrace

@@ -1,9 +1,11 @@
 #pragma once
 
-#include "DrawingTarget.h"
-#include "InputCurrent.h"
-#include "NumberFormat.h"
-#include "ParameterSource.h"
+#include "sim/DrawingTarget.h"
+#include "sim/InputCurrent.h"
+#include "sim/NumberFormat.h"
+#include "sim/ParameterSource.h"
+
+namespace spiketrace {
 
 // What a run leaves behind besides its drawing.
 struct RunSummary {
@@ -25,3 +27,5 @@ struct RunContext {
 // with the current in I, drawing both traces as it goes, and sets all of I
 // to 0 at the end, whether the run completes or throws a RunError.
 RunSummary Simulate(const RunContext& run);
+
+}  // namespace spiketrace

@@ -1,4 +1,6 @@
-#include "StimulusProtocol.h"
+#include "sim/StimulusProtocol.h"
+
+namespace spiketrace {
 
 namespace {
 
@@ -32,3 +34,5 @@ void Fill(StimulusProtocol protocol, InputCurrent& I)
         }
     }
 }
+
+}  // namespace spiketrace

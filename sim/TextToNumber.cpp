@@ -1,4 +1,4 @@
-#include "TextToNumber.h"
+#include "sim/TextToNumber.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,6 +6,8 @@
 #include <string>
 #include <system_error>
 #include <utility>
+
+namespace spiketrace {
 
 namespace {
 
@@ -140,3 +142,5 @@ Converted TextToNumber(std::string_view localText, const NumberFormat& format)
     if (groupedThousand && PointMayGroup(localText, format)) return {Conversion::Ambiguous, value};
     return {Conversion::Ok, value};
 }
+
+}  // namespace spiketrace

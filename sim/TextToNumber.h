@@ -2,7 +2,9 @@
 
 #include <string_view>
 
-#include "NumberFormat.h"
+#include "sim/NumberFormat.h"
+
+namespace spiketrace {
 
 enum class Conversion { Ok, TypeMismatch, Overflow, Ambiguous };
 
@@ -26,3 +28,5 @@ struct Converted {
 // with exactly three digits after it and one to three before it, other than
 // a lone 0, makes the text Ambiguous. "0.020" and "8.5" read as decimals.
 Converted TextToNumber(std::string_view text, const NumberFormat& format);
+
+}  // namespace spiketrace

@@ -21,10 +21,12 @@
 #include <utility>
 #include <vector>
 
-#include "PrivateXServer.h"
-#include "Reference.h"
-#include "XRequests.h"
-#include "Xdotool.h"
+#include "kit/PrivateXServer.h"
+#include "support/Reference.h"
+#include "kit/XRequests.h"
+#include "kit/Xdotool.h"
+
+using namespace spiketrace;
 
 namespace {
 

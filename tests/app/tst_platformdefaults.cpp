@@ -3,7 +3,9 @@
 
 #include <QtTest>
 
-#include "PlatformDefaults.h"
+#include "app/PlatformDefaults.h"
+
+using namespace spiketrace;
 
 class TestPlatformDefaults : public QObject {
     Q_OBJECT

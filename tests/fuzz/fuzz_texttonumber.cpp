@@ -35,7 +35,9 @@
 #include <string_view>
 #include <system_error>
 
-#include "TextToNumber.h"
+#include "sim/TextToNumber.h"
+
+using namespace spiketrace;
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
-#include "spiketrace.xpm"
+#include "icon/spiketrace.xpm"
 
 namespace {
 

@@ -9,9 +9,11 @@
 #include <numeric>
 #include <string>
 
-#include "InputCurrent.h"
-#include "Reference.h"
-#include "StimulusProtocol.h"
+#include "sim/InputCurrent.h"
+#include "support/Reference.h"
+#include "sim/StimulusProtocol.h"
+
+using namespace spiketrace;
 
 Q_DECLARE_METATYPE(StimulusProtocol)
 Q_DECLARE_METATYPE(InputCurrent)

@@ -13,12 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "InputCurrent.h"
-#include "NumberFormat.h"
-#include "Reference.h"
-#include "RunError.h"
-#include "Simulation.h"
-#include "StimulusProtocol.h"
+#include "sim/InputCurrent.h"
+#include "sim/NumberFormat.h"
+#include "support/Reference.h"
+#include "sim/RunError.h"
+#include "sim/Simulation.h"
+#include "sim/StimulusProtocol.h"
+
+using namespace spiketrace;
 
 Q_DECLARE_METATYPE(StimulusProtocol)
 

@@ -9,11 +9,13 @@
 #include <string>
 #include <utility>
 
-#include "Fakes.h"
-#include "InputCurrent.h"
-#include "NumberFormat.h"
-#include "Simulation.h"
-#include "StimulusProtocol.h"
+#include "support/Fakes.h"
+#include "sim/InputCurrent.h"
+#include "sim/NumberFormat.h"
+#include "sim/Simulation.h"
+#include "sim/StimulusProtocol.h"
+
+using namespace spiketrace;
 
 namespace {
 

@@ -9,7 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "TextToNumber.h"
+#include "sim/TextToNumber.h"
+
+using namespace spiketrace;
 
 Q_DECLARE_METATYPE(Conversion)
 Q_DECLARE_METATYPE(NumberFormat)

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <sys/mman.h>
 
-#include "ResidentMemory.h"
+#include "support/ResidentMemory.h"
+
+using namespace spiketrace;
 
 class TestResidentMemory : public QObject {
     Q_OBJECT

@@ -24,16 +24,18 @@
 #include <string>
 #include <vector>
 
-#include "ErrorMessage.h"
-#include "Fakes.h"
-#include "Form1.h"
-#include "MessageCloser.h"
-#include "ResidentMemory.h"
-#include "LocaleNumberFormat.h"
-#include "RunError.h"
-#include "Simulation.h"
-#include "StimulusProtocol.h"
-#include "TracePanel.h"
+#include "window/ErrorMessage.h"
+#include "support/Fakes.h"
+#include "window/Form1.h"
+#include "support/MessageCloser.h"
+#include "support/ResidentMemory.h"
+#include "window/LocaleNumberFormat.h"
+#include "sim/RunError.h"
+#include "sim/Simulation.h"
+#include "sim/StimulusProtocol.h"
+#include "panel/TracePanel.h"
+
+using namespace spiketrace;
 
 #if defined(__SANITIZE_ADDRESS__)
 #define SPIKETRACE_ASAN 1

@@ -7,9 +7,11 @@
 #include <string>
 #include <utility>
 
-#include "DrawingTarget.h"
-#include "ParameterSource.h"
-#include "Reference.h"
+#include "sim/DrawingTarget.h"
+#include "sim/ParameterSource.h"
+#include "support/Reference.h"
+
+namespace spiketrace {
 
 // A drawing target that draws nothing.
 class NullTarget : public DrawingTarget {
@@ -35,3 +37,5 @@ private:
     std::array<std::string, 4> texts_{std::string(StartTexts[0]), std::string(StartTexts[1]),
                                       std::string(StartTexts[2]), std::string(StartTexts[3])};
 };
+
+}  // namespace spiketrace

@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QTimer>
 
+namespace spiketrace {
+
 class MessageCloser : public QObject {
 public:
     struct Message {
@@ -50,3 +52,5 @@ private:
 
     QTimer timer_;
 };
+
+}  // namespace spiketrace

@@ -7,8 +7,10 @@
 #include <QRectF>
 #include <utility>
 
-#include "Form1.h"
-#include "TracePanel.h"
+#include "window/Form1.h"
+#include "panel/TracePanel.h"
+
+namespace spiketrace {
 
 // The potential panel (V_MAP) and the current panel (I_MAP); a missing one
 // ends the test.
@@ -29,3 +31,5 @@ inline QRect AroundPanel(const TracePanel& panel)
         .toAlignedRect()
         .adjusted(-2, -2, 2, 2);
 }
+
+}  // namespace spiketrace

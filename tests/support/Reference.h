@@ -13,7 +13,9 @@
 #include <cmath>
 #include <string_view>
 
-#include "InputCurrent.h"
+#include "sim/InputCurrent.h"
+
+namespace spiketrace {
 
 // The texts of the fields a, b, c and d at start-up and after Reset under
 // a locale that writes the decimal point.
@@ -104,3 +106,5 @@ inline bool AllZero(const InputCurrent& I)
                                                     .arg(#actual)                             \
                                                     .arg(double(actual), 0, 'g', 17)         \
                                                     .arg(double(expected), 0, 'g', 17)))
+
+}  // namespace spiketrace

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+namespace spiketrace {
+
 inline long StatusBytes(const char* field)
 {
     std::ifstream status("/proc/self/status");
@@ -18,3 +20,5 @@ inline long StatusBytes(const char* field)
 
 inline long ResidentBytes() { return StatusBytes("VmRSS"); }
 inline long PeakResidentBytes() { return StatusBytes("VmHWM"); }
+
+}  // namespace spiketrace

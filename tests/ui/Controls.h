@@ -11,11 +11,13 @@
 #include <QStringList>
 #include <QtTest>
 
-#include "Form1.h"
-#include "MessageCloser.h"
+#include "window/Form1.h"
+#include "support/MessageCloser.h"
 #include "Pixels.h"
-#include "Reference.h"
-#include "TracePanel.h"
+#include "support/Reference.h"
+#include "panel/TracePanel.h"
+
+namespace spiketrace {
 
 // The parameter fields a, b, c and d, in that order.
 inline const QStringList Fields = {"A", "B", "C", "D"};
@@ -69,3 +71,5 @@ inline void ExpectDcReference(Form1& form)
     QCOMPARE(Strokes(form), StrokeColumns(DcCrossings));
     QVERIFY(AllZero(form.Current()));
 }
+
+}  // namespace spiketrace

@@ -9,7 +9,9 @@
 #include <QString>
 #include <cmath>
 
-#include "Reference.h"
+#include "support/Reference.h"
+
+namespace spiketrace {
 
 inline bool Drawn(const QImage& image, int column, int row)
 {
@@ -51,3 +53,5 @@ inline QString Describe(const QList<QPoint>& pixels)
     if (pixels.size() > 12) text += QStringLiteral("... %1 in all").arg(pixels.size());
     return text;
 }
+
+}  // namespace spiketrace

@@ -8,10 +8,12 @@
 #include <QtTest>
 #include <cmath>
 
-#include "DeviceMapping.h"
-#include "Rasteriser.h"
-#include "Reference.h"
-#include "TraceColour.h"
+#include "drawing/DeviceMapping.h"
+#include "drawing/Rasteriser.h"
+#include "support/Reference.h"
+#include "drawing/TraceColour.h"
+
+using namespace spiketrace;
 
 namespace {
 

@@ -14,6 +14,8 @@
 
 #include "Controls.h"
 
+using namespace spiketrace;
+
 namespace {
 
 // The ends of the messages for a text that is no number and one too large.

@@ -7,6 +7,8 @@
 
 #include "Controls.h"
 
+using namespace spiketrace;
+
 class TestForm1Locale : public QObject {
     Q_OBJECT
 

@@ -5,10 +5,12 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "Form1.h"
-#include "Panels.h"
+#include "window/Form1.h"
+#include "support/Panels.h"
 #include "Pixels.h"
-#include "TracePanel.h"
+#include "panel/TracePanel.h"
+
+using namespace spiketrace;
 
 class TestHiDpi : public QObject {
     Q_OBJECT

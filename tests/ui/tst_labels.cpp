@@ -15,8 +15,10 @@
 #include <QTextLayout>
 #include <QtTest>
 
-#include "Contrast.h"
+#include "drawing/Contrast.h"
 #include "Controls.h"
+
+using namespace spiketrace;
 
 namespace {
 

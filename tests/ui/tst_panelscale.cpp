@@ -8,13 +8,15 @@
 #include <QPainter>
 #include <QtTest>
 
-#include "Fakes.h"
-#include "Form1.h"
-#include "Panels.h"
+#include "support/Fakes.h"
+#include "window/Form1.h"
+#include "support/Panels.h"
 #include "Pixels.h"
-#include "Simulation.h"
-#include "StimulusProtocol.h"
-#include "TracePanel.h"
+#include "sim/Simulation.h"
+#include "sim/StimulusProtocol.h"
+#include "panel/TracePanel.h"
+
+using namespace spiketrace;
 
 namespace {
 

@@ -9,7 +9,9 @@
 #include <limits>
 
 #include "Pixels.h"
-#include "TracePanel.h"
+#include "panel/TracePanel.h"
+
+using namespace spiketrace;
 
 namespace {
 

@@ -18,9 +18,11 @@
 #include <vector>
 #include <xcb/xcb.h>
 
-#include "PrivateXServer.h"
-#include "XRequests.h"
-#include "Xdotool.h"
+#include "kit/PrivateXServer.h"
+#include "kit/XRequests.h"
+#include "kit/Xdotool.h"
+
+namespace spiketrace {
 
 namespace real {
 
@@ -144,3 +146,5 @@ inline QStringList LinesWith(const QString& text, const QString& part)
 }
 
 }  // namespace real
+
+}  // namespace spiketrace

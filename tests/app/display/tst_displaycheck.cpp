@@ -4,7 +4,9 @@
 
 #include <QtTest>
 
-#include "DisplayCheck.h"
+#include "app/DisplayCheck.h"
+
+using namespace spiketrace;
 
 class TestDisplayCheck : public QObject {
     Q_OBJECT

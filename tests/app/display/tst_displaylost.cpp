@@ -9,8 +9,10 @@
 
 #include <QRandomGenerator>
 
-#include "PrivateWeston.h"
+#include "kit/PrivateWeston.h"
 #include "RealProgram.h"
+
+using namespace spiketrace;
 
 class TestDisplayLost : public QObject {
     Q_OBJECT

@@ -6,6 +6,8 @@
 
 #include "RealProgram.h"
 
+using namespace spiketrace;
+
 namespace {
 
 // _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status.

@@ -9,6 +9,8 @@
 
 #include "RealProgram.h"
 
+using namespace spiketrace;
+
 class TestNoDisplay : public QObject {
     Q_OBJECT
 

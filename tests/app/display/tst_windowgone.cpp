@@ -7,6 +7,8 @@
 
 #include "RealProgram.h"
 
+using namespace spiketrace;
+
 class TestWindowGone : public QObject {
     Q_OBJECT
 

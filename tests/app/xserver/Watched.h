@@ -9,10 +9,12 @@
 #include <functional>
 #include <string_view>
 
-#include "DrawingTarget.h"
-#include "Fakes.h"
-#include "ParameterSource.h"
-#include "TracePanel.h"
+#include "sim/DrawingTarget.h"
+#include "support/Fakes.h"
+#include "sim/ParameterSource.h"
+#include "panel/TracePanel.h"
+
+namespace spiketrace {
 
 // What the panel must show: its drawing over its background, black in the
 // scheme's trace colour.
@@ -100,3 +102,5 @@ private:
     QStringList& failures_;
     int& changes_;
 };
+
+}  // namespace spiketrace

@@ -19,15 +19,17 @@
 #include <thread>
 #include <xcb/xcb.h>
 
-#include "Form1.h"
-#include "Panels.h"
-#include "PlatformDefaults.h"
-#include "PrivateXServer.h"
-#include "Simulation.h"
-#include "StimulusProtocol.h"
-#include "TracePanel.h"
+#include "window/Form1.h"
+#include "support/Panels.h"
+#include "app/PlatformDefaults.h"
+#include "kit/PrivateXServer.h"
+#include "sim/Simulation.h"
+#include "sim/StimulusProtocol.h"
+#include "panel/TracePanel.h"
 #include "Watched.h"
-#include "XRequests.h"
+#include "kit/XRequests.h"
+
+using namespace spiketrace;
 
 namespace {
 

@@ -11,12 +11,14 @@
 #include <QWindow>
 #include <QtTest>
 
-#include "Form1.h"
-#include "Panels.h"
-#include "Simulation.h"
-#include "StimulusProtocol.h"
-#include "TracePanel.h"
+#include "window/Form1.h"
+#include "support/Panels.h"
+#include "sim/Simulation.h"
+#include "sim/StimulusProtocol.h"
+#include "panel/TracePanel.h"
 #include "Watched.h"
+
+using namespace spiketrace;
 
 namespace {
 

@@ -20,12 +20,14 @@
 #include <QtTest>
 #include <optional>
 
-#include "Form1.h"
-#include "PrivateWeston.h"
-#include "Simulation.h"
-#include "StimulusProtocol.h"
-#include "TracePanel.h"
+#include "window/Form1.h"
+#include "kit/PrivateWeston.h"
+#include "sim/Simulation.h"
+#include "sim/StimulusProtocol.h"
+#include "panel/TracePanel.h"
 #include "Watched.h"
+
+using namespace spiketrace;
 
 namespace {
 

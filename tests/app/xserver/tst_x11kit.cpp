@@ -15,14 +15,16 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
-#include "PrivateWeston.h"
-#include "PrivateXServer.h"
-#include "XRequests.h"
-#include "Xdotool.h"
+#include "kit/PrivateWeston.h"
+#include "kit/PrivateXServer.h"
+#include "kit/XRequests.h"
+#include "kit/Xdotool.h"
+
+using namespace spiketrace;
 
 namespace {
 
-XConnection Connect(const PrivateXServer& server) { return ::Connect(server.Display().c_str()); }
+XConnection Connect(const PrivateXServer& server) { return spiketrace::Connect(server.Display().c_str()); }
 
 xcb_window_t Root(xcb_connection_t* c)
 {
@@ -241,7 +243,7 @@ void TestX11Kit::weston()
     QVERIFY(weston.RuntimeDir() != PrivateWeston(options).RuntimeDir());
     XConnection x;
     if (xwayland) {
-        x = ::Connect(weston.XDisplay().c_str());
+        x = spiketrace::Connect(weston.XDisplay().c_str());
         QVERIFY(x);
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x.get())).data;
         QCOMPARE(int(screen->width_in_pixels), options.width);

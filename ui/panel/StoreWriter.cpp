@@ -1,0 +1,114 @@
+#include "panel/StoreWriter.h"
+
+#include <QBackingStore>
+#include <QEvent>
+#include <QPainter>
+#include <QWindow>
+#include <algorithm>
+
+#include "panel/TracePanel.h"
+
+namespace spiketrace {
+
+void StoreWriter::Notice(const QEvent& event)
+{
+    // The store stops holding the panel as the panel shows it when the
+    // panel is hidden (its parent is painted over it), when the scheme or
+    // its colour group changes what the panel shows, and when the panel
+    // moves on the device pixels. Until the area is painted whole again,
+    // an operation paints its whole rectangle.
+    switch (event.type()) {
+    case QEvent::Hide:
+    case QEvent::PaletteChange:
+    case QEvent::ActivationChange:
+    case QEvent::EnabledChange:
+    case QEvent::Move:
+    case QEvent::ParentChange:
+    case QEvent::WinIdChange:
+    case QEvent::ScreenChangeInternal:
+        storeShowsPanel_ = false;
+        break;
+    default:
+        break;
+    }
+}
+
+bool StoreWriter::Write(const std::vector<QPoint>& lit, QRgb pixel)
+{
+    int left = lit.front().x(), right = left, top = lit.front().y(), bottom = top;
+    for (const QPoint& p : lit) {
+        left = std::min(left, p.x()), right = std::max(right, p.x());
+        top = std::min(top, p.y()), bottom = std::max(bottom, p.y());
+    }
+    Paint(QRect(left, top, right - left + 1, bottom - top + 1), &lit, pixel);
+    return true;
+}
+
+bool StoreWriter::Fill(QRgb pixel)
+{
+    Paint(QRect(QPoint(), panel_.Shown().size()), nullptr, pixel);
+    return true;
+}
+
+// The store is painted directly, not through repaint(), whose bookkeeping
+// for a few pixels costs several times the painting; and once the store
+// holds what the panel shows, an operation only sets the pixels it lit.
+// Where the panel is not painted in its window's own surface, repaint()
+// does it all.
+void StoreWriter::Paint(const QRect& device, const std::vector<QPoint>* lit, QRgb pixel)
+{
+    QWidget* const top = panel_.window();
+    QWindow* const handle = top->windowHandle();
+    QBackingStore* const store = top->backingStore();
+    const double ratio = panel_.Ratio();
+    const QRect area = panel_.DeviceArea();
+    const QRect inWindow = device.translated(area.topLeft());
+    // The logical rectangle in the window that holds those device pixels.
+    const QRect logical = QRectF(QPointF(inWindow.topLeft()) / ratio,
+                                 QSizeF(inWindow.size()) / ratio)
+                              .toAlignedRect();
+    const auto repaint = [&] { panel_.repaint(logical.translated(-panel_.mapTo(top, QPoint()))); };
+    if (!handle || !store || !handle->isExposed() || panel_.internalWinId() ||
+        panel_.nativeParentWidget() != top) {
+        repaint();
+        return;
+    }
+    store->beginPaint(logical);
+    QPaintDevice* const target = store->paintDevice();
+    auto* const image = target && target->devType() == QInternal::Image
+                            ? static_cast<QImage*>(target)
+                            : nullptr;
+    const bool direct = image && image->devicePixelRatio() == ratio &&
+                        image->rect().contains(QRect(area.topLeft(), panel_.Shown().size()));
+    // A store with an alpha channel clears what beginPaint() is given, which
+    // at a fractional ratio reaches past the drawing area onto the frame:
+    // only repaint() paints that again.
+    const bool cleared = image && image->hasAlphaChannel() &&
+                         !area.contains(QRectF(QPointF(logical.topLeft()) * ratio,
+                                               QSizeF(logical.size()) * ratio)
+                                            .toAlignedRect());
+    if (!direct || cleared) {
+        store->endPaint();
+        repaint();
+        return;
+    }
+    // The store's own pixels, without taking a copy of them (bits() would
+    // detach the image from the store).
+    uchar* const bits = const_cast<uchar*>(image->constBits());
+    const qsizetype stride = image->bytesPerLine();
+    const bool opaque = image->format() == QImage::Format_RGB32;
+    if (lit && storeShowsPanel_ && opaque) {
+        for (const QPoint& p : *lit)
+            reinterpret_cast<QRgb*>(bits + (area.y() + p.y()) * stride)[area.x() + p.x()] = pixel;
+    } else {
+        QPainter painter(image);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.setTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+        painter.drawImage(inWindow.topLeft(), panel_.Shown(), device);
+        if (device.size() == panel_.Shown().size()) storeShowsPanel_ = true;
+    }
+    store->endPaint();
+    store->flush(logical, handle);
+}
+
+}  // namespace spiketrace

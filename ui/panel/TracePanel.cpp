@@ -1,0 +1,183 @@
+#include "panel/TracePanel.h"
+
+#include <QEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include "drawing/Rasteriser.h"
+#include "panel/StoreWriter.h"
+#include "drawing/TraceColour.h"
+#ifdef SPIKETRACE_XCB
+#include "panel/x11/X11Writer.h"
+#endif
+#ifdef SPIKETRACE_WAYLAND
+#include "panel/wayland/WaylandWriter.h"
+#endif
+
+namespace spiketrace {
+
+namespace {
+
+// An operation's colour as the drawing holds it: opaque, so that the
+// pixels take it as given.
+QRgb Opaque(Rgb colour) { return 0xFF000000u | (colour & 0xFFFFFFu); }
+
+}  // namespace
+
+TracePanel::TracePanel(const QRect& outer, float twipsPerUnitX, float twipsPerUnitY,
+                       QWidget* parent)
+    : QWidget(parent), twipsPerUnitX_(twipsPerUnitX), twipsPerUnitY_(twipsPerUnitY),
+      store_(std::make_unique<StoreWriter>(*this))
+{
+#ifdef SPIKETRACE_XCB
+    native_ = MakeX11Writer(*this);
+#endif
+#ifdef SPIKETRACE_WAYLAND
+    if (!native_) native_ = MakeWaylandWriter(*this);
+#endif
+    setGeometry(outer);
+    setFixedSize(outer.size());
+    setFocusPolicy(Qt::NoFocus);
+    // paintEvent covers every pixel itself.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    EnsureImages();
+}
+
+TracePanel::~TracePanel() = default;
+
+QRect TracePanel::DrawingArea() const { return rect().adjusted(1, 1, -1, -1); }
+
+void TracePanel::EnsureImages()
+{
+    const QWidget* native = internalWinId() ? this : nativeParentWidget();
+    if (!native) native = window();
+    const QPoint offset = native == this ? QPoint() : mapTo(native, QPoint());
+    const double ratio = devicePixelRatioF();
+    deviceArea_ = DeviceRect(DrawingArea(), QPointF(offset) * ratio, ratio);
+    const QSize device = deviceArea_.size();
+    mapping_ = DeviceMapping(twipsPerUnitX_, twipsPerUnitY_, ratio, device);
+    if (drawing_.size() == device) return;
+    if (drawing_.isNull()) {
+        drawing_ = QImage(device, QImage::Format_ARGB32_Premultiplied);
+        drawing_.fill(Qt::transparent);
+    } else {
+        // The ratio changed: the traces drawn so far are kept, resampled,
+        // until the next Clear.
+        drawing_ = drawing_.scaled(device);
+    }
+    shown_ = QImage();
+    TakeColours();
+}
+
+QRgb TracePanel::ShownPixel(QRgb drawn) const
+{
+    if (qAlpha(drawn) == 0) return background_.rgb();
+    if ((drawn & 0xFFFFFFu) == Black) return traceColour_.rgb();
+    return drawn;
+}
+
+void TracePanel::TakeColours()
+{
+    const QColor background = palette().color(QPalette::Base);
+    const QColor trace = spiketrace::TraceColour(background, palette().color(QPalette::Text));
+    if (background == background_ && trace == traceColour_ && shown_.size() == drawing_.size())
+        return;
+    background_ = background;
+    traceColour_ = trace;
+    shown_ = QImage(drawing_.size(), QImage::Format_RGB32);
+    for (int y = 0; y < drawing_.height(); ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(drawing_.constScanLine(y));
+        auto* to = reinterpret_cast<QRgb*>(shown_.scanLine(y));
+        for (int x = 0; x < drawing_.width(); ++x) to[x] = ShownPixel(from[x]);
+    }
+    update(DrawingArea());
+}
+
+void TracePanel::Draw(const QLine& line, Rgb colour)
+{
+    lit_.clear();
+    Rasterise(drawing_, line, Opaque(colour), lit_);
+    if (lit_.empty()) return;
+    const QRgb pixel = ShownPixel(Opaque(colour));
+    uchar* const bits = shown_.bits();
+    const qsizetype stride = shown_.bytesPerLine();
+    for (const QPoint& p : lit_) reinterpret_cast<QRgb*>(bits + p.y() * stride)[p.x()] = pixel;
+    if (!isVisible()) return;
+    wroteNatively_ = native_ && native_->Write(lit_, pixel);
+    if (!wroteNatively_) store_->Write(lit_, pixel);
+}
+
+void TracePanel::Clear()
+{
+    EnsureImages();
+    drawing_.fill(Qt::transparent);
+    shown_.fill(background_);
+    currentPoint_ = QPointF(0, 0);
+    if (!isVisible()) return;
+    wroteNatively_ = native_ && native_->Fill(background_.rgb());
+    if (!wroteNatively_) store_->Fill(background_.rgb());
+}
+
+void TracePanel::SetPoint(float x, float y, Rgb colour)
+{
+    currentPoint_ = QPointF(x, y);
+    if (const auto pixel = DevicePixel(currentPoint_)) Draw(QLine(*pixel, *pixel), colour);
+}
+
+void TracePanel::LineTo(float x, float y, Rgb colour)
+{
+    const QPointF from = currentPoint_;
+    currentPoint_ = QPointF(x, y);
+    if (const auto line = DeviceLine(from, currentPoint_)) Draw(*line, colour);
+}
+
+bool TracePanel::event(QEvent* event)
+{
+    if (native_) native_->Notice(*event);
+    store_->Notice(*event);
+    switch (event->type()) {
+    // The scheme, or the colour group it is taken from, may have changed.
+    case QEvent::PaletteChange:
+    case QEvent::ActivationChange:
+    case QEvent::EnabledChange:
+        TakeColours();
+        break;
+    // The device pixel ratio, or the panel's place on the device pixels.
+    case QEvent::Move:
+    case QEvent::ParentChange:
+    case QEvent::Show:
+    case QEvent::ScreenChangeInternal:
+        EnsureImages();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void TracePanel::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    // Qt has no window-frame colour role; the window text colour is what a
+    // standard scheme draws frames in.
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+
+    const QRect area = DrawingArea();
+    if (!event->rect().intersects(area)) return;
+    // The shown image goes onto the device pixels that QPainter fills for
+    // the drawing area, one to one, also at a fractional ratio, where
+    // drawImage() into the logical area would resample it.
+    const QTransform toDevice = painter.deviceTransform();
+    const double ratio = toDevice.m11();
+    const QPointF origin = toDevice.map(QPointF(0, 0));
+    const QRect device = DeviceRect(area, origin, ratio);
+    painter.setTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+    const QPointF at = QPointF(device.topLeft()) - origin;
+    if (device.size() == shown_.size())
+        painter.drawImage(at, shown_);
+    else
+        painter.drawImage(QRectF(at, QSizeF(device.size())), shown_);
+}
+
+}  // namespace spiketrace

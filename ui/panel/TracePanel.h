@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QLine>
+#include <QPointF>
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "drawing/DeviceMapping.h"
+#include "sim/DrawingTarget.h"
+#include "panel/ScreenWriter.h"
+
+namespace spiketrace {
+
+// A framed drawing surface with a fixed user coordinate system: origin at
+// the top left of the drawing area, x to the right, y downwards, scaled by
+// twips per unit (15 twips make one pixel at 96 dpi). Each operation draws
+// at once onto the screen, while a run is still integrating.
+//
+// The drawing is kept in a backing image of the drawing area, in device
+// pixels, so that the traces survive a repaint and stay one device pixel
+// wide at every device pixel ratio. A trace drawn in black shows in the
+// scheme's trace colour (see TraceColour.h) and follows the scheme when it
+// changes.
+//
+// A run draws some 6000 short lines, each of which must reach the screen
+// before the next is drawn, so the panel neither waits for update() nor
+// calls repaint() for them: a screen writer puts each operation's pixels
+// on the screen itself (see ScreenWriter.h).
+class TracePanel : public QWidget, public DrawingTarget {
+public:
+    // outer: the panel's place and size on its parent, frame included.
+    TracePanel(const QRect& outer, float twipsPerUnitX, float twipsPerUnitY,
+               QWidget* parent = nullptr);
+    ~TracePanel() override;
+
+    void Clear() override;
+    void SetPoint(float x, float y, Rgb colour) override;
+    void LineTo(float x, float y, Rgb colour) override;
+
+    float TwipsPerUnitX() const { return twipsPerUnitX_; }
+    float TwipsPerUnitY() const { return twipsPerUnitY_; }
+    QPointF CurrentPoint() const { return currentPoint_; }
+
+    // What has been drawn, in device pixels of the drawing area, in the
+    // colours the operations gave; transparent where nothing is.
+    const QImage& Drawing() const { return drawing_; }
+    // What the drawing area shows: the drawing, black in the trace colour,
+    // over the scheme's background; opaque, the size of Drawing().
+    const QImage& Shown() const { return shown_; }
+    // The drawing area in the panel's own (logical) coordinates.
+    QRect DrawingArea() const;
+    // The drawing area in device pixels of the native window the panel is
+    // painted in: the pixels QPainter fills for DrawingArea() there. Worked
+    // out when the panel is shown, moved, or put on another screen.
+    QRect DeviceArea() const { return deviceArea_; }
+    // The device pixel ratio the drawing is made for.
+    double Ratio() const { return mapping_.Ratio(); }
+    // Whether the last operation that reached the screen went there through
+    // the platform's own writer (X11 or Wayland), not the QBackingStore.
+    bool WroteNatively() const { return wroteNatively_; }
+    // The colour a trace drawn in black shows in, in the current scheme.
+    QColor TraceColour() const { return traceColour_; }
+
+    // Where SetPoint at p lights a pixel, in device pixels of the drawing
+    // area; nothing when p lies outside the area or is not finite.
+    std::optional<QPoint> DevicePixel(QPointF p) const { return mapping_.Pixel(p); }
+    // Where LineTo from `from` to `to` draws, in device pixels of the
+    // drawing area: the ends of the line, cut close around the area;
+    // nothing when no part of it can fall inside or a coordinate is not
+    // finite.
+    std::optional<QLine> DeviceLine(QPointF from, QPointF to) const
+    {
+        return mapping_.Line(from, to);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    // Makes the images fit the drawing area at the current device pixel
+    // ratio and place.
+    void EnsureImages();
+    // Takes the scheme's background and trace colour; when they changed,
+    // the shown image is made anew from the drawing.
+    void TakeColours();
+    QRgb ShownPixel(QRgb drawn) const;
+    // Draws the line into the drawing and the shown image and puts its
+    // pixels on the screen.
+    void Draw(const QLine& line, Rgb colour);
+
+    float twipsPerUnitX_;
+    float twipsPerUnitY_;
+    QPointF currentPoint_;
+    QRect deviceArea_;
+    DeviceMapping mapping_;
+    QImage drawing_;
+    QImage shown_;
+    QColor background_;
+    QColor traceColour_;
+    std::vector<QPoint> lit_;
+
+    // The X11 writer where the application runs on X11, the Wayland writer
+    // where it runs on Wayland; the QBackingStore writer, which reaches
+    // every other screen, where that one cannot.
+    std::unique_ptr<ScreenWriter> native_;
+    std::unique_ptr<ScreenWriter> store_;
+    bool wroteNatively_ = false;
+};
+
+}  // namespace spiketrace

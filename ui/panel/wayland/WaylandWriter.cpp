@@ -1,0 +1,234 @@
+#include "panel/wayland/WaylandWriter.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPaintEvent>
+#include <QWindow>
+#include <algorithm>
+#include <qpa/qplatformnativeinterface.h>
+#include <qpa/qplatformwindow.h>
+#include <wayland-client.h>
+
+#include "panel/wayland/ShmSurface.h"
+#include "panel/TracePanel.h"
+
+namespace spiketrace {
+
+// On Wayland the toolkit's way to the screen, painting the few pixels into
+// the QBackingStore and flushing it, commits the whole window's surface,
+// and a run does it 6000 times. So the panel's drawing area is a surface
+// of its own: a desync'd wl_subsurface of the window's surface with its own
+// shared-memory buffers, to which each operation's pixels are committed at
+// once, on the toolkit's connection but on an event queue of its own, so
+// that Qt's dispatching never sees its objects. Qt keeps painting
+// everything else; the subsurface covers the drawing area.
+
+namespace {
+
+void* Resource(const char* name, QWindow* window)
+{
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    if (!native) return nullptr;
+    return window ? native->nativeResourceForWindow(name, window)
+                  : native->nativeResourceForIntegration(name);
+}
+
+// The compositor's globals, bound on the writer's own queue.
+struct Globals {
+    wl_compositor* compositor = nullptr;
+    wl_subcompositor* subcompositor = nullptr;
+    wl_shm* shm = nullptr;
+};
+
+void Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+            std::uint32_t version)
+{
+    auto* g = static_cast<Globals*>(data);
+    const auto bind = [&](const wl_interface& i, std::uint32_t most) {
+        return wl_registry_bind(registry, name, &i, std::min(version, most));
+    };
+    if (qstrcmp(interface, wl_compositor_interface.name) == 0 && version >= 4)
+        g->compositor = static_cast<wl_compositor*>(bind(wl_compositor_interface, 4));
+    else if (qstrcmp(interface, wl_subcompositor_interface.name) == 0)
+        g->subcompositor = static_cast<wl_subcompositor*>(bind(wl_subcompositor_interface, 1));
+    else if (qstrcmp(interface, wl_shm_interface.name) == 0)
+        g->shm = static_cast<wl_shm*>(bind(wl_shm_interface, 1));
+}
+void GlobalRemoved(void*, wl_registry*, std::uint32_t) {}
+const wl_registry_listener RegistryListener{Global, GlobalRemoved};
+
+class WaylandWriter : public ScreenWriter {
+public:
+    WaylandWriter(TracePanel& panel, wl_display* display) : panel_(panel), display_(display)
+    {
+        queue_ = wl_display_create_queue(display);
+        wrapper_ = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
+        wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper_), queue_);
+        registry_ = wl_display_get_registry(wrapper_);
+        wl_registry_add_listener(registry_, &RegistryListener, &globals_);
+        wl_display_roundtrip_queue(display, queue_);
+    }
+    ~WaylandWriter() override
+    {
+        // Without the toolkit's connection there is nothing left to destroy.
+        if (!qApp) {
+            (void)surface_.release();
+            return;
+        }
+        Drop();
+        if (globals_.shm) wl_shm_destroy(globals_.shm);
+        if (globals_.subcompositor) wl_subcompositor_destroy(globals_.subcompositor);
+        if (globals_.compositor) wl_compositor_destroy(globals_.compositor);
+        wl_registry_destroy(registry_);
+        wl_proxy_wrapper_destroy(wrapper_);
+        wl_display_flush(display_);
+        wl_event_queue_destroy(queue_);
+    }
+
+    void Notice(const QEvent& event) override
+    {
+        switch (event.type()) {
+        // The window's surface, the panel's place on it or the scale may
+        // have changed; a hidden panel shows nothing.
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::Move:
+        case QEvent::ParentChange:
+        case QEvent::WinIdChange:
+        case QEvent::ScreenChangeInternal:
+            Drop();
+            break;
+        // What the panel shows changes with the scheme; the panel asks for
+        // the drawing area to be painted, and then Shown() is the new one.
+        case QEvent::PaletteChange:
+        case QEvent::ActivationChange:
+        case QEvent::EnabledChange:
+            shownChanged_ = true;
+            break;
+        case QEvent::Paint:
+            if (static_cast<const QPaintEvent&>(event).rect().contains(panel_.DrawingArea())) {
+                copyOutdated_ = false;
+                if (shownChanged_ && surface_) surface_->Show(panel_.Shown());
+                shownChanged_ = false;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    bool Write(const std::vector<QPoint>& lit, QRgb pixel) override
+    {
+        if (broken_) return true;
+        if (!Find()) return broken_;
+        return Done(surface_->Set(lit, 0xFF000000u | pixel));
+    }
+
+    bool Fill(QRgb pixel) override
+    {
+        if (broken_) return true;
+        // The window gets a new surface only between hide() and show(), and
+        // Show finds it anew; asking Qt for it costs more than an
+        // operation's pixels, so it is looked at once a run, here.
+        if (surface_ && Resource("surface", panel_.window()->windowHandle()) != parent_) Drop();
+        if (!Find()) return broken_;
+        return Done(surface_->Fill(0xFF000000u | pixel));
+    }
+
+private:
+    // Makes the subsurface where there is none; false while the window has
+    // no surface, or where the drawing area does not fall on whole surface
+    // coordinates (the QBackingStore writer then does it).
+    bool Find()
+    {
+        if (surface_) return true;
+        if (!globals_.compositor || !globals_.subcompositor || !globals_.shm) return false;
+        QWindow* const handle = panel_.window()->windowHandle();
+        if (!handle || !handle->handle() || !handle->isExposed()) return false;
+        void* const parent = Resource("surface", handle);
+        if (!parent) return false;
+        // Surface coordinates are device pixels over the surface's own
+        // integer scale; the area's place and size must come out whole.
+        const int scale = int(handle->handle()->devicePixelRatio());
+        const QRect area = panel_.DeviceArea();
+        const QPointF margin =
+            QPointF(handle->frameMargins().left(), handle->frameMargins().top()) * panel_.Ratio();
+        const QPointF at = margin + QPointF(area.topLeft());
+        if (scale < 1 || at != QPointF(at.toPoint()) || at.toPoint().x() % scale ||
+            at.toPoint().y() % scale || area.width() % scale || area.height() % scale)
+            return false;
+        wl_surface* const surface = wl_compositor_create_surface(globals_.compositor);
+        subsurface_ = wl_subcompositor_get_subsurface(globals_.subcompositor, surface,
+                                                      static_cast<wl_surface*>(parent));
+        wl_subsurface_set_position(subsurface_, at.toPoint().x() / scale,
+                                   at.toPoint().y() / scale);
+        wl_subsurface_set_desync(subsurface_);
+        wl_surface_set_buffer_scale(surface, scale);
+        surface_ = std::make_unique<ShmSurface>(display_, queue_, globals_.shm, surface,
+                                                area.size());
+        parent_ = parent;
+        if (!Done(surface_->Show(panel_.Shown()))) return false;
+        // The place takes effect with the window surface's next commit; Qt
+        // has none pending between its flushes, so this one carries only
+        // that.
+        wl_surface_commit(static_cast<wl_surface*>(parent));
+        surface_->Flush();
+        return true;
+    }
+
+    void Drop()
+    {
+        if (subsurface_) wl_subsurface_destroy(subsurface_);
+        subsurface_ = nullptr;
+        surface_.reset();
+        parent_ = nullptr;
+    }
+
+    // After a commit: whether it reached the screen, or the connection is
+    // broken, and writing stops for good (Qt's own handling then ends the
+    // program). Where there was no memory for a buffer, the subsurface goes
+    // and the QBackingStore writer takes over. Qt's copy of the window,
+    // under the subsurface, is brought up to date by update() for when the
+    // subsurface goes.
+    bool Done(bool committed)
+    {
+        broken_ = surface_->Broken();
+        if (!committed) Drop();
+        if (!committed) return broken_;
+        if (!copyOutdated_) panel_.update(panel_.DrawingArea());
+        copyOutdated_ = true;
+        return true;
+    }
+
+    TracePanel& panel_;
+    wl_display* const display_;
+    wl_event_queue* queue_ = nullptr;
+    wl_display* wrapper_ = nullptr;
+    wl_registry* registry_ = nullptr;
+    Globals globals_;
+    bool broken_ = false;
+
+    // The subsurface over the drawing area, made anew whenever the window's
+    // surface or the panel's place on it may have changed.
+    void* parent_ = nullptr;  // the window's wl_surface
+    wl_subsurface* subsurface_ = nullptr;
+    std::unique_ptr<ShmSurface> surface_;
+    // The scheme changed: the subsurface shows Shown() anew once the panel
+    // is painted.
+    bool shownChanged_ = false;
+    // The toolkit's copy of the window is brought up to date by a paint
+    // once the event loop runs again; update() is asked once until then.
+    bool copyOutdated_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<ScreenWriter> MakeWaylandWriter(TracePanel& panel)
+{
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return nullptr;
+    auto* display = static_cast<wl_display*>(Resource("wl_display", nullptr));
+    if (!display) return nullptr;
+    return std::make_unique<WaylandWriter>(panel, display);
+}
+
+}  // namespace spiketrace

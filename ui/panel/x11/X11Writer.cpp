@@ -1,0 +1,230 @@
+#include "panel/x11/X11Writer.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPaintEvent>
+#include <QPointer>
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <xcb/xcb.h>
+
+#include "panel/TracePanel.h"
+
+namespace spiketrace {
+
+// The toolkit's own way to the screen, painting the few pixels into the
+// QBackingStore and flushing it, costs several times the X request and
+// flush that carry them, and a run does it 6000 times. So on X11 the panel
+// sets its pixels in the window itself, through the toolkit's own
+// connection: one request with the pixels an operation lit and one flush.
+// The toolkit's copy of the window is brought up to date from the shown
+// image by update(), once the event loop runs again; the screen shows
+// those pixels already.
+
+namespace {
+
+// How a true-colour or direct-colour visual holds a colour: each channel
+// at its mask, scaled to the mask's width as QImage converts 8-bit
+// channels (cut to fewer bits, repeated to more). Where a pixel takes a
+// 32-bit word, the bits outside the masks are set, as in the opaque
+// images Qt puts into the window (RGB32, RGB30), so that Qt's pixels and
+// the panel's are the same words.
+class PixelFormat {
+public:
+    PixelFormat() = default;
+    PixelFormat(std::uint32_t red, std::uint32_t green, std::uint32_t blue, int depth)
+        : red_(red), green_(green), blue_(blue),
+          rest_(depth > 16 ? ~(red | green | blue) : 0)
+    {
+    }
+    std::uint32_t Pixel(QRgb colour) const
+    {
+        return Channel(qRed(colour), red_) | Channel(qGreen(colour), green_) |
+               Channel(qBlue(colour), blue_) | rest_;
+    }
+
+private:
+    static std::uint32_t Channel(std::uint32_t value, std::uint32_t mask)
+    {
+        const int width = std::popcount(mask);
+        if (width == 0) return 0;
+        std::uint32_t scaled = 0;
+        // The 8 bits, from the top, repeated until the width is filled.
+        for (int have = 0; have < width; have += 8)
+            scaled |=
+                width - have >= 8 ? value << (width - have - 8) : value >> (8 - (width - have));
+        return (scaled << std::countr_zero(mask)) & mask;
+    }
+    std::uint32_t red_ = 0xFF0000u, green_ = 0xFF00u, blue_ = 0xFFu, rest_ = 0;
+};
+
+class X11Writer : public ScreenWriter {
+public:
+    X11Writer(TracePanel& panel, xcb_connection_t* c) : panel_(panel), c_(c) {}
+    ~X11Writer() override
+    {
+        if (gc_ && qApp && !xcb_connection_has_error(c_)) xcb_free_gc(c_, gc_);
+    }
+
+    void Notice(const QEvent& event) override
+    {
+        switch (event.type()) {
+        // The window, the panel's place in it or the scale may have changed.
+        case QEvent::ParentChange:
+        case QEvent::WinIdChange:
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::ScreenChangeInternal:
+            known_ = false;
+            break;
+        // The toolkit's copy is up to date once the drawing area is painted.
+        case QEvent::Paint:
+            if (static_cast<const QPaintEvent&>(event).rect().contains(panel_.DrawingArea()))
+                copyOutdated_ = false;
+            break;
+        default:
+            break;
+        }
+    }
+
+    bool Write(const std::vector<QPoint>& lit, QRgb pixel) override
+    {
+        if (broken_) return true;
+        if (!Find()) return false;
+        Foreground(pixel);
+        // A request holds at most 2^16 words without the big-requests
+        // extension; no line inside the area comes near that.
+        constexpr std::size_t Most = 16000;
+        for (std::size_t done = 0; done < lit.size(); done += Most) {
+            const std::size_t n = std::min(Most, lit.size() - done);
+            points_.resize(n);
+            for (std::size_t i = 0; i < n; ++i)
+                points_[i] = {std::int16_t(origin_.x() + lit[done + i].x()),
+                              std::int16_t(origin_.y() + lit[done + i].y())};
+            xcb_poly_point(c_, XCB_COORD_MODE_ORIGIN, window_, gc_, std::uint32_t(n),
+                           points_.data());
+        }
+        Flush();
+        return true;
+    }
+
+    bool Fill(QRgb pixel) override
+    {
+        if (broken_) return true;
+        if (!Find()) return false;
+        Foreground(pixel);
+        const QSize size = panel_.Shown().size();
+        const xcb_rectangle_t r{std::int16_t(origin_.x()), std::int16_t(origin_.y()),
+                                std::uint16_t(size.width()), std::uint16_t(size.height())};
+        xcb_poly_fill_rectangle(c_, window_, gc_, 1, &r);
+        Flush();
+        return true;
+    }
+
+private:
+    // Finds the panel's native window and how its pixels hold a colour;
+    // false while the window does not exist or is not true colour.
+    bool Find()
+    {
+        if (known_ && native_ && native_->internalWinId() == WId(window_)) return true;
+        known_ = false;
+        QWidget* native = panel_.internalWinId() ? &panel_ : panel_.nativeParentWidget();
+        if (!native || !native->internalWinId()) return false;
+        const auto window = xcb_window_t(native->internalWinId());
+        if (window != window_ || !gc_) {
+            if (!TrueColour(window)) return false;
+            if (gc_) xcb_free_gc(c_, gc_);
+            gc_ = xcb_generate_id(c_);
+            foreground_ = format_.Pixel(qRgb(0, 0, 0));
+            const std::uint32_t values[] = {foreground_, 0};
+            xcb_create_gc(c_, gc_, window, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES, values);
+            window_ = window;
+        }
+        native_ = native;
+        origin_ = panel_.DeviceArea().topLeft();
+        known_ = true;
+        return true;
+    }
+
+    bool TrueColour(xcb_window_t window)
+    {
+        const auto geometryCookie = xcb_get_geometry(c_, window);
+        const auto attributesCookie = xcb_get_window_attributes(c_, window);
+        xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c_, geometryCookie, nullptr);
+        xcb_get_window_attributes_reply_t* attributes =
+            xcb_get_window_attributes_reply(c_, attributesCookie, nullptr);
+        bool found = false;
+        if (geometry && attributes) {
+            for (auto s = xcb_setup_roots_iterator(xcb_get_setup(c_)); s.rem; xcb_screen_next(&s))
+                for (auto d = xcb_screen_allowed_depths_iterator(s.data); d.rem; xcb_depth_next(&d))
+                    for (auto v = xcb_depth_visuals_iterator(d.data); v.rem;
+                         xcb_visualtype_next(&v))
+                        if (v.data->visual_id == attributes->visual &&
+                            (v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR ||
+                             v.data->_class == XCB_VISUAL_CLASS_DIRECT_COLOR)) {
+                            format_ = PixelFormat(v.data->red_mask, v.data->green_mask,
+                                                  v.data->blue_mask, geometry->depth);
+                            found = true;
+                        }
+        }
+        free(geometry);
+        free(attributes);
+        return found;
+    }
+
+    void Foreground(QRgb colour)
+    {
+        const std::uint32_t pixel = format_.Pixel(colour);
+        if (pixel == foreground_) return;
+        xcb_change_gc(c_, gc_, XCB_GC_FOREGROUND, &pixel);
+        foreground_ = pixel;
+    }
+
+    // Sends the requests, asks for the toolkit's copy to be brought up to
+    // date, and stops writing for good once the connection is broken:
+    // Qt's own handling then ends the program when the event loop runs.
+    void Flush()
+    {
+        xcb_flush(c_);
+        if (xcb_connection_has_error(c_)) {
+            broken_ = true;
+            return;
+        }
+        if (copyOutdated_) return;
+        copyOutdated_ = true;
+        panel_.update(panel_.DrawingArea());
+    }
+
+    TracePanel& panel_;
+    xcb_connection_t* const c_;
+    bool broken_ = false;
+
+    // Where the drawing area is in the native window, found anew whenever
+    // the window or the panel's place in it may have changed.
+    bool known_ = false;
+    QPointer<QWidget> native_;
+    xcb_window_t window_ = 0;
+    QPoint origin_;
+    PixelFormat format_;
+    xcb_gcontext_t gc_ = 0;
+    std::uint32_t foreground_ = 0;
+    std::vector<xcb_point_t> points_;
+
+    // The toolkit's copy of the window is brought up to date by a paint
+    // once the event loop runs again; update() is asked once until then.
+    bool copyOutdated_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<ScreenWriter> MakeX11Writer(TracePanel& panel)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c) return nullptr;
+    return std::make_unique<X11Writer>(panel, c);
+}
+
+}  // namespace spiketrace

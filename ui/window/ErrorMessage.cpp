@@ -1,0 +1,86 @@
+#include "window/ErrorMessage.h"
+
+#include <QLocale>
+#include <algorithm>
+
+#include "window/LocaleNumberFormat.h"
+#include "sim/RunError.h"
+#include "sim/TextToNumber.h"
+
+namespace spiketrace {
+
+namespace {
+
+// A field may hold any amount of text; the message shows enough of it to
+// recognise it by.
+QString Quoted(const std::string& text)
+{
+    constexpr int Shown = 40;
+    QString s = QString::fromStdString(text);
+    if (s.size() > Shown) s = s.left(Shown) + QChar(0x2026);
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+// A number as the user would type it under the locale: its separator and
+// signs, no grouping.
+QString Typed(double x, QLocale locale)
+{
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(x, 'g', QLocale::FloatingPointShortest);
+}
+
+// An example written with the point and the hyphen, in the locale's own way.
+QString Example(const char* text, const QLocale& locale)
+{
+    return QString::fromLatin1(text)
+        .replace(QLatin1Char('.'), locale.decimalPoint())
+        .replace(QLatin1Char('-'), locale.negativeSign());
+}
+
+// What the field would accept instead: one sentence after the fault.
+QString Accepted(const ParameterError& bad, const QLocale& locale)
+{
+    switch (bad.kind()) {
+    case ParameterError::Kind::TypeMismatch: break;
+    case ParameterError::Kind::Overflow:
+        return QStringLiteral("Type a number between %1 and %2.")
+            .arg(Example("-1e308", locale), Example("1e308", locale));
+    case ParameterError::Kind::Ambiguous: {
+        // The two readings: the point as the decimal separator, and the
+        // point as the grouping of thousands, which leaves an integer.
+        const NumberFormat format = LocaleNumberFormat(locale);
+        std::string joined = bad.text();
+        joined.erase(std::remove(joined.begin(), joined.end(), '.'), joined.end());
+        const QString decimal = Typed(TextToNumber(bad.text(), format).value, locale);
+        const QString grouped = Typed(TextToNumber(joined, format).value, locale);
+        return QStringLiteral("Type %1 or %2, whichever you mean.").arg(decimal, grouped);
+    }
+    }
+    return QStringLiteral("Type a decimal number such as %1 or %2.")
+        .arg(Example("0.2", locale), Example("-6.5e1", locale));
+}
+
+}  // namespace
+
+QString ErrorMessage(const RunError& error, const QLocale& locale)
+{
+    if (const auto* bad = dynamic_cast<const ParameterError*>(&error)) {
+        return QStringLiteral("%1: %2 %3. %4")
+            .arg(QLatin1String(NameOf(bad->field())), Quoted(bad->text()),
+                 QLatin1String(bad->reason()), Accepted(*bad, locale));
+    }
+    const QString advice = QStringLiteral(
+        " A run reads a, b, c and d; try smaller values of a or b.");
+    if (const auto* diverged = dynamic_cast<const FloatingPointError*>(&error)) {
+        if (diverged->step() == 0)
+            return QStringLiteral("The simulation diverged at its start: b × (−65) exceeded "
+                                  "the range of double precision.") + advice;
+        return QStringLiteral("The simulation diverged at t = %1 ms (step %2): a value "
+                              "exceeded the range of double precision.")
+                   .arg(locale.toString(diverged->step() * 0.1, 'f', 1))
+                   .arg(diverged->step()) + advice;
+    }
+    return QString::fromStdString(error.what());
+}
+
+}  // namespace spiketrace

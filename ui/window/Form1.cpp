@@ -1,0 +1,262 @@
+#include "window/Form1.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+#include <limits>
+
+#include "window/ErrorMessage.h"
+#include "sim/RunError.h"
+#include "sim/Simulation.h"
+#include "sim/StimulusProtocol.h"
+#include "panel/TracePanel.h"
+#include "icon/Icon.h"
+#include "window/LabelColours.h"
+#include "window/LabelFit.h"
+#include "window/LocaleNumberFormat.h"
+
+namespace spiketrace {
+
+namespace {
+
+// The layout is given in twips, 15 to a pixel at 96 dpi; Qt scales the
+// pixels to the display itself.
+QRect Twips(int left, int top, int width, int height)
+{
+    const auto px = [](int twips) { return (twips + 7) / 15; };
+    return QRect(px(left), px(top), px(width), px(height));
+}
+
+template <typename Control>
+Control* Place(QWidget* parent, const char* name, const QString& text, const QRect& at)
+{
+    auto* control = new Control(text, parent);
+    control->setObjectName(QLatin1String(name));
+    control->setGeometry(at);
+    return control;
+}
+
+QLabel* PlaceLabel(QWidget* parent, const char* name, const char* text, const QRect& at)
+{
+    auto* label = Place<QLabel>(parent, name, QString::fromUtf8(text), at);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setTextFormat(Qt::PlainText);
+    label->setAutoFillBackground(true);
+    return label;
+}
+
+QPushButton* PlaceButton(QWidget* parent, const char* name, const char* caption, const QRect& at)
+{
+    auto* button = Place<QPushButton>(parent, name, QLatin1String(caption), at);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+QLineEdit* PlaceField(QWidget* parent, const char* name, const char* text, const QRect& at,
+                      const char* accessibleName)
+{
+    auto* field = Place<QLineEdit>(parent, name, QLatin1String(text), at);
+    field->setMaxLength(std::numeric_limits<int>::max());
+    field->setAccessibleName(QLatin1String(accessibleName));
+    return field;
+}
+
+TracePanel* PlacePanel(QWidget* parent, const char* name, const QRect& at, float twipsPerUnitY,
+                       const char* accessibleName)
+{
+    auto* panel = new TracePanel(at, 26.35f, twipsPerUnitY, parent);
+    panel->setObjectName(QLatin1String(name));
+    panel->setAccessibleName(QLatin1String(accessibleName));
+    return panel;
+}
+
+// Swallows every input event while it exists.
+class DropInput : public QObject {
+public:
+    DropInput() { qApp->installEventFilter(this); }
+    ~DropInput() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override { return event->isInputEvent(); }
+};
+
+}  // namespace
+
+Form1::Form1(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Tessaroy (Quandrel, 2003)"));
+    setWindowIcon(SpiketraceIcon());
+    setFixedSize(546, 330);
+    // A fixed border: the window offers no maximise button, and with the
+    // fixed size the window manager is told it cannot be resized.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setAutoFillBackground(true);
+
+    // Children stack in the order they are made, the last on top: labels
+    // lowest, then the controls from the bottom of the pile upwards.
+    Label1 = PlaceLabel(this, "Label1",
+                        "a:          b:          c:          d:              Simulate ->",
+                        Twips(120, 4120, 4335, 255));
+    Label2 = PlaceLabel(this, "Label2", "dv/dt = 0.04 v   + 5 v + 140 - u + I ",
+                        Twips(120, 4440, 6135, 255));
+    Label3 = PlaceLabel(this, "Label3", "2", Twips(1240, 4395, 135, 255));
+    Label4 = PlaceLabel(this, "Label4", "du/dt = a ( b v - u )", Twips(120, 4680, 2535, 255));
+    Label5 = PlaceLabel(this, "Label5", "If v > 30 mV,   then v = c,  u = u + d ",
+                        Twips(2160, 4680, 3135, 255));
+    Label6 = PlaceLabel(this, "Label6", "Window = 300 msec", Twips(6600, 4440, 2055, 255));
+    Label7 = PlaceLabel(this, "Label7", "Step = 0.1 msec", Twips(6600, 4680, 2055, 255));
+
+    DCdep = PlaceButton(this, "DCdep", "DC", Twips(4200, 4080, 735, 255));
+    Pulses = PlaceButton(this, "Pulses", "Pulses", Twips(4920, 4080, 735, 255));
+    V_MAP = PlacePanel(this, "V_MAP", Twips(120, 120, 7935, 3135), 20.500057f,
+                       "Membrane potential trace");
+    I_MAP = PlacePanel(this, "I_MAP", Twips(120, 3360, 7935, 615), 11.099937f,
+                       "Input current trace");
+    A = PlaceField(this, "A", "0.02", Twips(240, 4080, 495, 270), "Parameter a");
+    B = PlaceField(this, "B", "0.2", Twips(960, 4080, 495, 270), "Parameter b");
+    C = PlaceField(this, "C", "-65", Twips(1680, 4080, 495, 270), "Parameter c");
+    D = PlaceField(this, "D", "8", Twips(2400, 4080, 495, 270), "Parameter d");
+    Reset = PlaceButton(this, "Reset", "Reset", Twips(7440, 4080, 615, 255));
+    Graded = PlaceButton(this, "Graded", "Graded", Twips(5640, 4080, 855, 255));
+    HyperP = PlaceButton(this, "HyperP", "HyperP", Twips(6480, 4080, 735, 255));
+
+    // The focus order, independent of the stacking: "DC" follows b.
+    QWidget* const order[] = {A, B, DCdep, C, D, Reset, Graded, HyperP, Pulses};
+    for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+    A->setFocus();
+
+    labels_ = {this,
+               {Label1, Label2, Label3, Label4, Label5, Label6, Label7},
+               {A, B, C, D},
+               DCdep};
+    FitLabels(labels_, QApplication::font());
+    ColourLabels(labels_, QApplication::palette());
+    qApp->installEventFilter(this);
+
+    connect(DCdep, &QPushButton::clicked, this, &Form1::DCdep_Click);
+    connect(Pulses, &QPushButton::clicked, this, &Form1::Pulses_Click);
+    connect(Graded, &QPushButton::clicked, this, &Form1::Graded_Click);
+    connect(HyperP, &QPushButton::clicked, this, &Form1::HyperP_Click);
+    connect(Reset, &QPushButton::clicked, this, &Form1::Reset_Click);
+}
+
+Form1::~Form1() = default;
+
+// The window's font and colours are fitted to the platform's; when these
+// change while the program runs, they are fitted anew. QGuiApplication
+// tells only itself, and the widgets without a font or palette of their own.
+bool Form1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != qApp) return false;
+    if (event->type() == QEvent::ApplicationFontChange) FitLabels(labels_, QApplication::font());
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        ColourLabels(labels_, QApplication::palette());
+    return false;
+}
+
+void Form1::DCdep_Click()
+{
+    Fill(StimulusProtocol::DCdep, I);
+    Simulate();
+}
+
+void Form1::Pulses_Click()
+{
+    Fill(StimulusProtocol::Pulses, I);
+    Simulate();
+}
+
+void Form1::Graded_Click()
+{
+    Fill(StimulusProtocol::Graded, I);
+    Simulate();
+}
+
+void Form1::HyperP_Click()
+{
+    Fill(StimulusProtocol::HyperP, I);
+    Simulate();
+}
+
+void Form1::Reset_Click()
+{
+    const QLocale locale;
+    A->setText(locale.toString(0.02, 'g', QLocale::FloatingPointShortest));
+    B->setText(locale.toString(0.2, 'g', QLocale::FloatingPointShortest));
+    C->setText(locale.toString(qint16(-65)));
+    D->setText(locale.toString(qint16(8)));
+}
+
+QLineEdit* Form1::Field(Parameter parameter) const
+{
+    QLineEdit* const fields[] = {A, B, C, D};
+    return fields[static_cast<int>(parameter)];
+}
+
+std::string_view Form1::Text(Parameter parameter) const
+{
+    const int field = static_cast<int>(parameter);
+    const QString text = Field(parameter)->text();
+    QString& last = texts_[field];
+    // While the copy in texts_ is kept, the field cannot change its text in
+    // place: the same data means the same text.
+    const bool same = !last.isNull() && text.isSharedWith(last) &&
+                      text.constData() == last.constData() && text.size() == last.size();
+    if (!same) {
+        last = text;
+        utf8_[field] = text.toStdString();
+        identities_[field] = ++lastIdentity_;
+    }
+    return utf8_[field];
+}
+
+std::uint64_t Form1::TextIdentity(Parameter parameter) const
+{
+    return identities_[static_cast<int>(parameter)];
+}
+
+// The run is synchronous: events that arrive meanwhile wait until it ends.
+// A run that fails has zeroed I already; the user learns why, and the
+// window goes on with what was drawn up to the failure.
+void Form1::Simulate()
+{
+    try {
+        spiketrace::Simulate({I, *this, LocaleNumberFormat(QLocale()), *V_MAP, *I_MAP});
+    } catch (const RunError& error) {
+        Report(error);
+    }
+}
+
+void Form1::Report(const RunError& error)
+{
+    // A close request that came during the run still waits among the
+    // window's events. Under the message box it would be refused, since the
+    // box blocks the window; taken now, it closes the window, and nobody is
+    // left to read the message. Clicks and keys that came with it are
+    // dropped, as the box would drop them: none of them starts a run before
+    // the user has read why this one failed.
+    {
+        DropInput drop;
+        QCoreApplication::processEvents();
+    }
+    if (!isVisible()) return;
+    QMessageBox::critical(this, windowTitle(), ErrorMessage(error, QLocale()));
+    // Where no window manager hands the activation back (a bare X server),
+    // the window asks for it itself, so that the keyboard reaches it again.
+    activateWindow();
+    // The user retypes the text the message was about at once.
+    if (const auto* bad = dynamic_cast<const ParameterError*>(&error)) {
+        QLineEdit* const field = Field(bad->field());
+        field->setFocus(Qt::OtherFocusReason);
+        field->selectAll();
+    }
+}
+
+}  // namespace spiketrace

@@ -1,0 +1,160 @@
+#include "window/LabelFit.h"
+
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+
+#include "window/FormLabels.h"
+
+namespace spiketrace {
+
+namespace {
+
+constexpr double SmallestPoints = 7.0;
+constexpr double PointStep = 0.25;
+
+// The horizontal extent of a piece's ink, in the window's coordinates, where
+// the piece stands in a label's text drawn from x.
+struct Ink {
+    double left, right;
+};
+
+Ink InkOf(const QFontMetricsF& metrics, double x, const QString& text, const QString& piece)
+{
+    const double pen = x + metrics.horizontalAdvance(text.left(text.indexOf(piece)));
+    const QRectF ink = metrics.tightBoundingRect(piece);
+    return {pen + ink.left(), pen + ink.right()};
+}
+
+// A label's pieces: its text between runs of two or more spaces.
+QStringList Pieces(const QLabel* label)
+{
+    static const QRegularExpression run(QStringLiteral(" {2,}"));
+    return label->text().split(run, Qt::SkipEmptyParts);
+}
+
+double Right(const QWidget* control) { return control->x() + control->width(); }
+
+QFont Spaced(QFont font, double wordSpacing)
+{
+    font.setWordSpacing(wordSpacing);
+    return font;
+}
+
+struct Arrangement {
+    bool fits = true;
+    double namesSpacing = 0;   // of Label1
+    double squareSpacing = 0;  // of Label2
+    int squareX = 0;           // of Label3
+    QFont square;              // of Label3
+};
+
+// Label1's word spacing that puts each name into the gap between the
+// controls on its left and right, one pixel clear of the right one where
+// that leaves every name in its gap. QTextEngine adds a font's word spacing
+// once to each run of spaces, so a name's place grows linearly with it.
+void PlaceNames(const FormLabels& l, const QFont& font, Arrangement& a)
+{
+    const QLabel* names = l.label[0];
+    const QString& text = names->text();
+    const QStringList pieces = Pieces(names);
+    const QWidget* right[] = {l.fields[0], l.fields[1], l.fields[2], l.fields[3], l.dc};
+    if (pieces.size() != int(std::size(right))) {
+        a.fits = false;
+        return;
+    }
+    const QFontMetricsF plain(font);
+    const QFontMetricsF spaced(Spaced(font, 1));
+    double lowest = -1e9, highest = 1e9, clear = 1e9;
+    for (int i = 0; i < pieces.size(); ++i) {
+        const Ink ink = InkOf(plain, names->x(), text, pieces[i]);
+        const double perPixel = InkOf(spaced, names->x(), text, pieces[i]).left - ink.left;
+        const double from = i == 0 ? names->x() : Right(right[i - 1]);
+        const double to = right[i]->x();
+        if (perPixel <= 0) {
+            if (ink.left < from || ink.right > to) a.fits = false;
+            continue;
+        }
+        lowest = std::max(lowest, (from - ink.left) / perPixel);
+        highest = std::min(highest, (to - ink.right) / perPixel);
+        clear = std::min(clear, (to - 1 - ink.right) / perPixel);
+    }
+    if (lowest > highest) a.fits = false;
+    a.namesSpacing = std::clamp(std::min(clear, highest), std::min(lowest, highest), highest);
+    if (highest >= 1e9) a.namesSpacing = 0;
+}
+
+// The raised "2": smaller than the equation, and placed right after the v
+// of "0.04 v", Label2's run of spaces widened where Label3 needs the room.
+void PlaceSquare(const FormLabels& l, const QFont& font, Arrangement& a)
+{
+    const QLabel* equation = l.label[1];
+    const QLabel* square = l.label[2];
+    a.square = QFont(QString::fromUtf8("ＭＳ Ｐゴシック"));
+    a.square.setPointSizeF(6.75);
+    a.square.setWeight(QFont::Normal);
+    const int equationPixels = QFontInfo(font).pixelSize();
+    if (QFontInfo(a.square).pixelSize() >= equationPixels)
+        a.square.setPixelSize(std::max(1, equationPixels * 4 / 5));
+    const QRectF two = QFontMetricsF(a.square).tightBoundingRect(square->text());
+    a.fits = a.fits && two.left() >= 0 && two.right() <= square->width();
+
+    const QStringList pieces = Pieces(equation);
+    const double space = QFontMetricsF(font).horizontalAdvance(QLatin1Char(' '));
+    for (double spacing = 0; spacing <= 4 * space; spacing += 0.25) {
+        const QFontMetricsF metrics(Spaced(font, spacing));
+        const Ink v = InkOf(metrics, equation->x(), equation->text(), pieces.first());
+        const Ink rest = InkOf(metrics, equation->x(), equation->text(), pieces.last());
+        a.squareSpacing = spacing;
+        a.squareX = int(std::ceil(v.right));
+        if (a.squareX + square->width() <= rest.left) return;
+    }
+    a.fits = false;
+}
+
+// Whether the label's text lies whole inside its rectangle, left of limit.
+bool Whole(const QLabel* label, const QFont& font, double limit)
+{
+    const QFontMetricsF metrics(font);
+    const Ink ink = InkOf(metrics, label->x(), label->text(), label->text());
+    return metrics.height() <= label->height() && ink.right <= std::min(limit, Right(label));
+}
+
+Arrangement Arrange(const FormLabels& l, const QFont& font)
+{
+    Arrangement a;
+    PlaceNames(l, font, a);
+    PlaceSquare(l, font, a);
+    const double width = l.window->width();
+    a.fits = a.fits && Whole(l.label[1], Spaced(font, a.squareSpacing), l.label[5]->x()) &&
+             Whole(l.label[3], font, l.label[4]->x()) && Whole(l.label[4], font, width) &&
+             Whole(l.label[5], font, width) && Whole(l.label[6], font, width);
+    return a;
+}
+
+}  // namespace
+
+void FitLabels(const FormLabels& l, const QFont& platform)
+{
+    // A font given in pixels has no point size of its own.
+    const double largest =
+        platform.pointSizeF() > 0 ? platform.pointSizeF() : QFontInfo(platform).pointSizeF();
+    const double smallest = std::min(SmallestPoints, largest);
+    QFont font = platform;
+    Arrangement a;
+    for (double points = largest;; points = std::max(points - PointStep, smallest)) {
+        font.setPointSizeF(points);
+        a = Arrange(l, font);
+        if (a.fits || points <= smallest) break;
+    }
+    l.window->setFont(font);
+    l.label[0]->setFont(Spaced(font, a.namesSpacing));
+    l.label[1]->setFont(Spaced(font, a.squareSpacing));
+    l.label[2]->setFont(a.square);
+    l.label[2]->move(a.squareX, l.label[2]->y());
+}
+
+}  // namespace spiketrace

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#ifdef SPIKETRACE_XCB
+#ifdef SPIKETRACE_XCB_CLIENT
 #include <xcb/xcb.h>
 #endif
-#ifdef SPIKETRACE_WAYLAND
+#ifdef SPIKETRACE_WAYLAND_CLIENT
 #include <wayland-client.h>
 #endif
 
@@ -14,7 +14,7 @@ namespace spiketrace {
 
 namespace {
 
-#ifdef SPIKETRACE_XCB
+#ifdef SPIKETRACE_XCB_CLIENT
 // The X connection of the check, kept until Qt has its own: an X server
 // whose last client goes resets and refuses connections for a moment,
 // which would refuse Qt's.
@@ -28,7 +28,7 @@ xcb_connection_t* checked = nullptr;
 bool Answers(std::string_view kind)
 {
     if (kind == "xcb") {
-#ifdef SPIKETRACE_XCB
+#ifdef SPIKETRACE_XCB_CLIENT
         xcb_connection_t* c = xcb_connect(nullptr, nullptr);
         if (xcb_connection_has_error(c)) {
             xcb_disconnect(c);
@@ -38,7 +38,7 @@ bool Answers(std::string_view kind)
         return true;
 #endif
     } else {
-#ifdef SPIKETRACE_WAYLAND
+#ifdef SPIKETRACE_WAYLAND_CLIENT
         wl_display* display = wl_display_connect(nullptr);
         if (display) wl_display_disconnect(display);
         return display != nullptr;
@@ -58,7 +58,7 @@ bool CheckDisplay()
 
 void EndDisplayCheck()
 {
-#ifdef SPIKETRACE_XCB
+#ifdef SPIKETRACE_XCB_CLIENT
     if (checked) xcb_disconnect(checked);
     checked = nullptr;
 #endif

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#ifdef SPIKETRACE_XCB
+#ifdef SPIKETRACE_XCB_CLIENT
 #include <xcb/xcb.h>
 #endif
 
@@ -14,7 +14,7 @@ namespace spiketrace {
 
 void TellFixedBorder([[maybe_unused]] QWidget& window)
 {
-#ifdef SPIKETRACE_XCB
+#ifdef SPIKETRACE_XCB_CLIENT
     auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t* c = x11 ? x11->connection() : nullptr;
     if (!c) return;

@@ -4,7 +4,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#ifdef SPIKETRACE_XCB
+#ifdef SPIKETRACE_XCB_CLIENT
 #include <xcb/xcb.h>
 #endif
 
@@ -16,7 +16,7 @@ constexpr int LostDisplayGraceMs = 500;
 
 bool WindowGone::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {
-#ifdef SPIKETRACE_XCB
+#ifdef SPIKETRACE_XCB_CLIENT
     if (eventType != "xcb_generic_event_t") return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     if ((event->response_type & 0x7f) != XCB_DESTROY_NOTIFY) return false;

@@ -7,10 +7,10 @@
 #include "drawing/Rasteriser.h"
 #include "panel/StoreWriter.h"
 #include "drawing/TraceColour.h"
-#ifdef SPIKETRACE_XCB
+#ifdef SPIKETRACE_X11_WRITER
 #include "panel/x11/X11Writer.h"
 #endif
-#ifdef SPIKETRACE_WAYLAND
+#ifdef SPIKETRACE_WAYLAND_WRITER
 #include "panel/wayland/WaylandWriter.h"
 #endif
 
@@ -29,10 +29,10 @@ TracePanel::TracePanel(const QRect& outer, float twipsPerUnitX, float twipsPerUn
     : QWidget(parent), twipsPerUnitX_(twipsPerUnitX), twipsPerUnitY_(twipsPerUnitY),
       store_(std::make_unique<StoreWriter>(*this))
 {
-#ifdef SPIKETRACE_XCB
+#ifdef SPIKETRACE_X11_WRITER
     native_ = MakeX11Writer(*this);
 #endif
-#ifdef SPIKETRACE_WAYLAND
+#ifdef SPIKETRACE_WAYLAND_WRITER
     if (!native_) native_ = MakeWaylandWriter(*this);
 #endif
     setGeometry(outer);

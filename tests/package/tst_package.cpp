@@ -257,6 +257,11 @@ void TestPackage::control()
         QVERIFY2(depends.contains(versioned),
                  qPrintable(QStringLiteral("%1 in: %2").arg(QLatin1String(library), depends)));
     }
+    // Qt's platform headers hold for the one Qt release they came with.
+    const QString abi = QStringLiteral(QT_ABI);
+    if (!abi.isEmpty())
+        QVERIFY2(depends.contains(QStringLiteral("qt6-base-abi (= %1)").arg(abi)),
+                 qPrintable(depends));
 }
 
 void TestPackage::hardened_data()

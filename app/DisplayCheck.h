@@ -1,8 +1,9 @@
 #pragma once
 
-#include <cstring>
 #include <string>
 #include <string_view>
+
+#include "app/WaylandSession.h"
 
 namespace spiketrace {
 
@@ -31,9 +32,7 @@ bool DisplayReachable(Lookup variable, Answers answers)
     } else {
         // Where the user names none, Qt tries Wayland first in a Wayland
         // session and X11 in any case.
-        const char* session = variable("XDG_SESSION_TYPE");
-        if (isSet("WAYLAND_DISPLAY") || (session && std::strcmp(session, "wayland") == 0))
-            candidates = "wayland;";
+        if (WaylandSession(variable)) candidates = "wayland;";
         candidates += "xcb";
     }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <cstdlib>
-#include <cstring>
+
+#include "app/WaylandSession.h"
 
 namespace spiketrace {
 
@@ -11,9 +12,11 @@ namespace spiketrace {
 // to any value, always stands.
 //
 // On a Wayland desktop that also offers X11 (XWayland), the X path is taken:
-// Qt's Wayland backing store copies the whole window on every flush, and a
-// run flushes 6000 times, which makes it several times slower there. Wayland
-// stays the fallback when the X server cannot be reached.
+// natively, Qt's Wayland event thread wakes for every buffer the compositor
+// releases and contends with the panels' flushes for the connection, which
+// makes a run dearer there than through XWayland (see the README's
+// Performance section). Wayland stays the fallback when the X server cannot
+// be reached.
 template <typename Lookup>
 const char* DefaultPlatform(Lookup variable)
 {
@@ -21,10 +24,7 @@ const char* DefaultPlatform(Lookup variable)
         const char* value = variable(name);
         return value && *value;
     };
-    const char* session = variable("XDG_SESSION_TYPE");
-    const bool wayland =
-        isSet("WAYLAND_DISPLAY") || (session && std::strcmp(session, "wayland") == 0);
-    if (wayland && isSet("DISPLAY") && !variable("QT_QPA_PLATFORM"))
+    if (WaylandSession(variable) && isSet("DISPLAY") && !variable("QT_QPA_PLATFORM"))
         return "xcb;wayland";
     return nullptr;
 }

@@ -65,10 +65,17 @@ QLineEdit* PlaceField(QWidget* parent, const char* name, const char* text, const
     return field;
 }
 
+// The panels' scales, in twips per unit: both share one across (300 ms
+// over the drawing area's width); down, the upper panel shows about
+// 150 mV and the lower one about 53 units of current.
+constexpr float TwipsPerUnitX = 26.35f;
+constexpr float VMapTwipsPerUnitY = 20.500057f;
+constexpr float IMapTwipsPerUnitY = 11.099937f;
+
 TracePanel* PlacePanel(QWidget* parent, const char* name, const QRect& at, float twipsPerUnitY,
                        const char* accessibleName)
 {
-    auto* panel = new TracePanel(at, 26.35f, twipsPerUnitY, parent);
+    auto* panel = new TracePanel(at, TwipsPerUnitX, twipsPerUnitY, parent);
     panel->setObjectName(QLatin1String(name));
     panel->setAccessibleName(QLatin1String(accessibleName));
     return panel;
@@ -115,9 +122,9 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
 
     DCdep = PlaceButton(this, "DCdep", "DC", Twips(4200, 4080, 735, 255));
     Pulses = PlaceButton(this, "Pulses", "Pulses", Twips(4920, 4080, 735, 255));
-    V_MAP = PlacePanel(this, "V_MAP", Twips(120, 120, 7935, 3135), 20.500057f,
+    V_MAP = PlacePanel(this, "V_MAP", Twips(120, 120, 7935, 3135), VMapTwipsPerUnitY,
                        "Membrane potential trace");
-    I_MAP = PlacePanel(this, "I_MAP", Twips(120, 3360, 7935, 615), 11.099937f,
+    I_MAP = PlacePanel(this, "I_MAP", Twips(120, 3360, 7935, 615), IMapTwipsPerUnitY,
                        "Input current trace");
     A = PlaceField(this, "A", "0.02", Twips(240, 4080, 495, 270), "Parameter a");
     B = PlaceField(this, "B", "0.2", Twips(960, 4080, 495, 270), "Parameter b");

@@ -40,7 +40,7 @@ ParameterError::ParameterError(Kind kind, Parameter field, std::string text)
 {
 }
 
-const char* ParameterError::reason() const { return Reason(kind_); }
+const char* ParameterError::Reason() const { return spiketrace::Reason(kind_); }
 
 FloatingPointError::FloatingPointError(int step, Statement statement)
     : RunError("non-finite result of " + std::string(Describe(statement)) + " at step " +

@@ -21,12 +21,12 @@ public:
 
     ParameterError(Kind kind, Parameter field, std::string text);
 
-    Kind kind() const { return kind_; }
+    Kind ErrorKind() const { return kind_; }
     // Why the text is unusable: "is not a number", "is too large" or "is
     // ambiguous".
-    const char* reason() const;
-    Parameter field() const { return field_; }
-    const std::string& text() const { return text_; }
+    const char* Reason() const;
+    Parameter Field() const { return field_; }
+    const std::string& Text() const { return text_; }
 
 private:
     Kind kind_;
@@ -43,8 +43,8 @@ public:
     // step is 0 for the start of the run, 1 to 3000 for the steps.
     FloatingPointError(int step, Statement statement);
 
-    int step() const { return step_; }
-    Statement statement() const { return statement_; }
+    int Step() const { return step_; }
+    Statement FailedStatement() const { return statement_; }
 
 private:
     int step_;

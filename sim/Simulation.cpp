@@ -113,7 +113,7 @@ RunSummary Simulate(const RunContext& run)
 {
     ZeroOnExit zero(run.I);
     ParameterReader Read(run);
-    const double dt = 0.1;
+    const double dt = StepMs;
     int crossings = 0;
 
     double v = -65;

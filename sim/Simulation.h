@@ -14,6 +14,9 @@ struct RunSummary {
     int crossings;
 };
 
+// The run's step, in ms: step i of a run is at t = i × StepMs.
+inline constexpr double StepMs = 0.1;
+
 // Everything a run talks to.
 struct RunContext {
     InputCurrent& I;

@@ -636,9 +636,9 @@ void TestSimulation::parameterFailure()
 
     const std::optional<ParameterError> error = run.Failure<ParameterError>(I);
     QVERIFY2(error, "the run did not fail");
-    QCOMPARE(error->field(), parameter);
-    QCOMPARE(static_cast<int>(error->kind()), kind);
-    QCOMPARE(QByteArray::fromStdString(error->text()), text);
+    QCOMPARE(error->Field(), parameter);
+    QCOMPARE(static_cast<int>(error->ErrorKind()), kind);
+    QCOMPARE(QByteArray::fromStdString(error->Text()), text);
     QVERIFY(*error->what());
 
     const Shape shape = Parse(run.journal);
@@ -663,8 +663,8 @@ void TestSimulation::divergence()
 
     const std::optional<FloatingPointError> error = run.Failure<FloatingPointError>(I);
     QVERIFY2(error, "the run did not fail");
-    QCOMPARE(error->step(), 512);
-    QCOMPARE(error->statement(), Statement::Derivative);
+    QCOMPARE(error->Step(), 512);
+    QCOMPARE(error->FailedStatement(), Statement::Derivative);
 
     // Every step before it was drawn in full; the failing one drew nothing.
     const Shape shape = Parse(run.journal);

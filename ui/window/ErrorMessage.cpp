@@ -5,6 +5,7 @@
 
 #include "window/LocaleNumberFormat.h"
 #include "sim/RunError.h"
+#include "sim/Simulation.h"
 #include "sim/TextToNumber.h"
 
 namespace spiketrace {
@@ -40,7 +41,7 @@ QString Example(const char* text, const QLocale& locale)
 // What the field would accept instead: one sentence after the fault.
 QString Accepted(const ParameterError& bad, const QLocale& locale)
 {
-    switch (bad.kind()) {
+    switch (bad.ErrorKind()) {
     case ParameterError::Kind::TypeMismatch: break;
     case ParameterError::Kind::Overflow:
         return QStringLiteral("Type a number between %1 and %2.")
@@ -49,9 +50,9 @@ QString Accepted(const ParameterError& bad, const QLocale& locale)
         // The two readings: the point as the decimal separator, and the
         // point as the grouping of thousands, which leaves an integer.
         const NumberFormat format = LocaleNumberFormat(locale);
-        std::string joined = bad.text();
+        std::string joined = bad.Text();
         joined.erase(std::remove(joined.begin(), joined.end(), '.'), joined.end());
-        const QString decimal = Typed(TextToNumber(bad.text(), format).value, locale);
+        const QString decimal = Typed(TextToNumber(bad.Text(), format).value, locale);
         const QString grouped = Typed(TextToNumber(joined, format).value, locale);
         return QStringLiteral("Type %1 or %2, whichever you mean.").arg(decimal, grouped);
     }
@@ -66,19 +67,19 @@ QString ErrorMessage(const RunError& error, const QLocale& locale)
 {
     if (const auto* bad = dynamic_cast<const ParameterError*>(&error)) {
         return QStringLiteral("%1: %2 %3. %4")
-            .arg(QLatin1String(NameOf(bad->field())), Quoted(bad->text()),
-                 QLatin1String(bad->reason()), Accepted(*bad, locale));
+            .arg(QLatin1String(NameOf(bad->Field())), Quoted(bad->Text()),
+                 QLatin1String(bad->Reason()), Accepted(*bad, locale));
     }
     const QString advice = QStringLiteral(
         " A run reads a, b, c and d; try smaller values of a or b.");
     if (const auto* diverged = dynamic_cast<const FloatingPointError*>(&error)) {
-        if (diverged->step() == 0)
+        if (diverged->Step() == 0)
             return QStringLiteral("The simulation diverged at its start: b × (−65) exceeded "
                                   "the range of double precision.") + advice;
         return QStringLiteral("The simulation diverged at t = %1 ms (step %2): a value "
                               "exceeded the range of double precision.")
-                   .arg(locale.toString(diverged->step() * 0.1, 'f', 1))
-                   .arg(diverged->step()) + advice;
+                   .arg(locale.toString(diverged->Step() * StepMs, 'f', 1))
+                   .arg(diverged->Step()) + advice;
     }
     return QString::fromStdString(error.what());
 }

@@ -260,7 +260,7 @@ void Form1::Report(const RunError& error)
     activateWindow();
     // The user retypes the text the message was about at once.
     if (const auto* bad = dynamic_cast<const ParameterError*>(&error)) {
-        QLineEdit* const field = Field(bad->field());
+        QLineEdit* const field = Field(bad->Field());
         field->setFocus(Qt::OtherFocusReason);
         field->selectAll();
     }

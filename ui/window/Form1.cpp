@@ -143,8 +143,8 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
                {Label1, Label2, Label3, Label4, Label5, Label6, Label7},
                {A, B, C, D},
                DCdep};
-    FitLabels(labels_, QApplication::font());
-    ColourLabels(labels_, QApplication::palette());
+    FitWindowFont(labels_, QApplication::font());
+    ColourWindow(labels_, QApplication::palette());
     qApp->installEventFilter(this);
 
     connect(DCdep, &QPushButton::clicked, this, &Form1::DCdep_Click);
@@ -162,9 +162,9 @@ Form1::~Form1() = default;
 bool Form1::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != qApp) return false;
-    if (event->type() == QEvent::ApplicationFontChange) FitLabels(labels_, QApplication::font());
+    if (event->type() == QEvent::ApplicationFontChange) FitWindowFont(labels_, QApplication::font());
     if (event->type() == QEvent::ApplicationPaletteChange)
-        ColourLabels(labels_, QApplication::palette());
+        ColourWindow(labels_, QApplication::palette());
     return false;
 }
 

@@ -57,7 +57,7 @@ void SetTextColour(QLabel* label, const QColor& colour)
 
 }  // namespace
 
-void ColourLabels(const FormLabels& l, const QPalette& scheme)
+void ColourWindow(const FormLabels& l, const QPalette& scheme)
 {
     const QColor background = scheme.color(QPalette::Button);
     // Only the background is the window's own: every other role follows

@@ -11,6 +11,6 @@ struct FormLabels;
 // equations keep their blue (0, 0, 255) where it reads at 4.5:1 on that
 // background and take a lighter or darker blue that does where it does not;
 // the grey constants reach 3:1 and stay fainter than the text.
-void ColourLabels(const FormLabels& labels, const QPalette& scheme);
+void ColourWindow(const FormLabels& labels, const QPalette& scheme);
 
 }  // namespace spiketrace

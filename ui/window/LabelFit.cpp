@@ -137,7 +137,7 @@ Arrangement Arrange(const FormLabels& l, const QFont& font)
 
 }  // namespace
 
-void FitLabels(const FormLabels& l, const QFont& platform)
+void FitWindowFont(const FormLabels& l, const QFont& platform)
 {
     // A font given in pixels has no point size of its own.
     const double largest =

@@ -12,6 +12,6 @@ struct FormLabels;
 // narrowed by word spacing), the raised "2" stands after the v of "0.04 v",
 // and every label text is whole. (The field texts, which are wider than
 // "a:" by less than their fields are wider than its gap, fit then too.)
-void FitLabels(const FormLabels& labels, const QFont& platform);
+void FitWindowFont(const FormLabels& labels, const QFont& platform);
 
 }  // namespace spiketrace

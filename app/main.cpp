@@ -3,11 +3,11 @@
 
 #include "app/DisplayCheck.h"
 #include "app/FixedBorder.h"
-#include "window/Form1.h"
-#include "icon/Icon.h"
 #include "app/PlatformDefaults.h"
 #include "app/QtMessages.h"
 #include "app/WindowGone.h"
+#include "icon/Icon.h"
+#include "window/Form1.h"
 
 using namespace spiketrace;
 

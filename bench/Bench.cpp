@@ -18,14 +18,14 @@
 #include <stdexcept>
 #include <thread>
 
-#include "support/Fakes.h"
+#include "Serve.h"
+#include "Startup.h"
+#include "Table.h"
 #include "kit/PrivateWeston.h"
 #include "kit/PrivateXServer.h"
-#include "Serve.h"
 #include "sim/Simulation.h"
-#include "Startup.h"
 #include "sim/StimulusProtocol.h"
-#include "Table.h"
+#include "support/Fakes.h"
 
 namespace spiketrace {
 

@@ -5,12 +5,12 @@
 #include <stdexcept>
 #include <xcb/xcb.h>
 
-#include "support/Fakes.h"
-#include "window/Form1.h"
+#include "kit/XRequests.h"
+#include "panel/TracePanel.h"
 #include "sim/Simulation.h"
 #include "sim/StimulusProtocol.h"
-#include "panel/TracePanel.h"
-#include "kit/XRequests.h"
+#include "support/Fakes.h"
+#include "window/Form1.h"
 
 namespace spiketrace {
 

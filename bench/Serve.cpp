@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "Floor.h"
-#include "window/Form1.h"
 #include "app/PlatformDefaults.h"
+#include "kit/XRequests.h"
+#include "sim/TextToNumber.h"
 #include "support/Reference.h"
 #include "support/ResidentMemory.h"
-#include "sim/TextToNumber.h"
-#include "kit/XRequests.h"
+#include "window/Form1.h"
 #ifdef SPIKETRACE_BENCH_WAYLAND
 #include "WaylandFloor.h"
 #endif

@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "kit/PrivateXServer.h"
-#include "support/Reference.h"
 #include "kit/XRequests.h"
 #include "kit/Xdotool.h"
+#include "support/Reference.h"
 
 using namespace spiketrace;
 

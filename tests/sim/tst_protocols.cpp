@@ -10,8 +10,8 @@
 #include <string>
 
 #include "sim/InputCurrent.h"
-#include "support/Reference.h"
 #include "sim/StimulusProtocol.h"
+#include "support/Reference.h"
 
 using namespace spiketrace;
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <utility>
 
-#include "support/Fakes.h"
 #include "sim/InputCurrent.h"
 #include "sim/NumberFormat.h"
 #include "sim/Simulation.h"
 #include "sim/StimulusProtocol.h"
+#include "support/Fakes.h"
 
 using namespace spiketrace;
 

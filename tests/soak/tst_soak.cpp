@@ -24,16 +24,16 @@
 #include <string>
 #include <vector>
 
-#include "window/ErrorMessage.h"
-#include "support/Fakes.h"
-#include "window/Form1.h"
-#include "support/MessageCloser.h"
-#include "support/ResidentMemory.h"
-#include "window/LocaleNumberFormat.h"
+#include "panel/TracePanel.h"
 #include "sim/RunError.h"
 #include "sim/Simulation.h"
 #include "sim/StimulusProtocol.h"
-#include "panel/TracePanel.h"
+#include "support/Fakes.h"
+#include "support/MessageCloser.h"
+#include "support/ResidentMemory.h"
+#include "window/ErrorMessage.h"
+#include "window/Form1.h"
+#include "window/LocaleNumberFormat.h"
 
 using namespace spiketrace;
 

@@ -7,8 +7,8 @@
 #include <QRectF>
 #include <utility>
 
-#include "window/Form1.h"
 #include "panel/TracePanel.h"
+#include "window/Form1.h"
 
 namespace spiketrace {
 

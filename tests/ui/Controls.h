@@ -11,11 +11,11 @@
 #include <QStringList>
 #include <QtTest>
 
-#include "window/Form1.h"
-#include "support/MessageCloser.h"
 #include "Pixels.h"
-#include "support/Reference.h"
 #include "panel/TracePanel.h"
+#include "support/MessageCloser.h"
+#include "support/Reference.h"
+#include "window/Form1.h"
 
 namespace spiketrace {
 

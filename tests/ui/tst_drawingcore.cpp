@@ -10,8 +10,8 @@
 
 #include "drawing/DeviceMapping.h"
 #include "drawing/Rasteriser.h"
-#include "support/Reference.h"
 #include "drawing/TraceColour.h"
+#include "support/Reference.h"
 
 using namespace spiketrace;
 

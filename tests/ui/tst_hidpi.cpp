@@ -5,10 +5,10 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "window/Form1.h"
-#include "support/Panels.h"
 #include "Pixels.h"
 #include "panel/TracePanel.h"
+#include "support/Panels.h"
+#include "window/Form1.h"
 
 using namespace spiketrace;
 

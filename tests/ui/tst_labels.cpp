@@ -15,8 +15,8 @@
 #include <QTextLayout>
 #include <QtTest>
 
-#include "drawing/Contrast.h"
 #include "Controls.h"
+#include "drawing/Contrast.h"
 
 using namespace spiketrace;
 

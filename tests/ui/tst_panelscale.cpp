@@ -8,13 +8,13 @@
 #include <QPainter>
 #include <QtTest>
 
-#include "support/Fakes.h"
-#include "window/Form1.h"
-#include "support/Panels.h"
 #include "Pixels.h"
+#include "panel/TracePanel.h"
 #include "sim/Simulation.h"
 #include "sim/StimulusProtocol.h"
-#include "panel/TracePanel.h"
+#include "support/Fakes.h"
+#include "support/Panels.h"
+#include "window/Form1.h"
 
 using namespace spiketrace;
 

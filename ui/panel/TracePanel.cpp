@@ -5,8 +5,8 @@
 #include <QPainter>
 
 #include "drawing/Rasteriser.h"
-#include "panel/StoreWriter.h"
 #include "drawing/TraceColour.h"
+#include "panel/StoreWriter.h"
 #ifdef SPIKETRACE_X11_WRITER
 #include "panel/x11/X11Writer.h"
 #endif

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "drawing/DeviceMapping.h"
-#include "sim/DrawingTarget.h"
 #include "panel/ScreenWriter.h"
+#include "sim/DrawingTarget.h"
 
 namespace spiketrace {
 

@@ -3,10 +3,10 @@
 #include <QLocale>
 #include <algorithm>
 
-#include "window/LocaleNumberFormat.h"
 #include "sim/RunError.h"
 #include "sim/Simulation.h"
 #include "sim/TextToNumber.h"
+#include "window/LocaleNumberFormat.h"
 
 namespace spiketrace {
 

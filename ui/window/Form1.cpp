@@ -6,80 +6,21 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
-#include <limits>
 
-#include "window/ErrorMessage.h"
+#include "icon/Icon.h"
+#include "panel/TracePanel.h"
 #include "sim/RunError.h"
 #include "sim/Simulation.h"
 #include "sim/StimulusProtocol.h"
-#include "panel/TracePanel.h"
-#include "icon/Icon.h"
+#include "window/ErrorMessage.h"
 #include "window/LabelColours.h"
 #include "window/LabelFit.h"
 #include "window/LocaleNumberFormat.h"
+#include "window/Placement.h"
 
 namespace spiketrace {
 
 namespace {
-
-// The layout is given in twips, 15 to a pixel at 96 dpi; Qt scales the
-// pixels to the display itself.
-QRect Twips(int left, int top, int width, int height)
-{
-    const auto px = [](int twips) { return (twips + 7) / 15; };
-    return QRect(px(left), px(top), px(width), px(height));
-}
-
-template <typename Control>
-Control* Place(QWidget* parent, const char* name, const QString& text, const QRect& at)
-{
-    auto* control = new Control(text, parent);
-    control->setObjectName(QLatin1String(name));
-    control->setGeometry(at);
-    return control;
-}
-
-QLabel* PlaceLabel(QWidget* parent, const char* name, const char* text, const QRect& at)
-{
-    auto* label = Place<QLabel>(parent, name, QString::fromUtf8(text), at);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setTextFormat(Qt::PlainText);
-    label->setAutoFillBackground(true);
-    return label;
-}
-
-QPushButton* PlaceButton(QWidget* parent, const char* name, const char* caption, const QRect& at)
-{
-    auto* button = Place<QPushButton>(parent, name, QLatin1String(caption), at);
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    return button;
-}
-
-QLineEdit* PlaceField(QWidget* parent, const char* name, const char* text, const QRect& at,
-                      const char* accessibleName)
-{
-    auto* field = Place<QLineEdit>(parent, name, QLatin1String(text), at);
-    field->setMaxLength(std::numeric_limits<int>::max());
-    field->setAccessibleName(QLatin1String(accessibleName));
-    return field;
-}
-
-// The panels' scales, in twips per unit: both share one across (300 ms
-// over the drawing area's width); down, the upper panel shows about
-// 150 mV and the lower one about 53 units of current.
-constexpr float TwipsPerUnitX = 26.35f;
-constexpr float VMapTwipsPerUnitY = 20.500057f;
-constexpr float IMapTwipsPerUnitY = 11.099937f;
-
-TracePanel* PlacePanel(QWidget* parent, const char* name, const QRect& at, float twipsPerUnitY,
-                       const char* accessibleName)
-{
-    auto* panel = new TracePanel(at, TwipsPerUnitX, twipsPerUnitY, parent);
-    panel->setObjectName(QLatin1String(name));
-    panel->setAccessibleName(QLatin1String(accessibleName));
-    return panel;
-}
 
 // Swallows every input event while it exists.
 class DropInput : public QObject {

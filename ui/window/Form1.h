@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "window/FormLabels.h"
 #include "sim/InputCurrent.h"
 #include "sim/ParameterSource.h"
+#include "window/FormLabels.h"
 
 class QLabel;
 class QLineEdit;

@@ -9,8 +9,8 @@
 
 #include <QRandomGenerator>
 
-#include "kit/PrivateWeston.h"
 #include "RealProgram.h"
+#include "kit/PrivateWeston.h"
 
 using namespace spiketrace;
 

@@ -9,10 +9,10 @@
 #include <functional>
 #include <string_view>
 
-#include "sim/DrawingTarget.h"
-#include "support/Fakes.h"
-#include "sim/ParameterSource.h"
 #include "panel/TracePanel.h"
+#include "sim/DrawingTarget.h"
+#include "sim/ParameterSource.h"
+#include "support/Fakes.h"
 
 namespace spiketrace {
 

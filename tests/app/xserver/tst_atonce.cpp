@@ -19,15 +19,15 @@
 #include <thread>
 #include <xcb/xcb.h>
 
-#include "window/Form1.h"
-#include "support/Panels.h"
+#include "Watched.h"
 #include "app/PlatformDefaults.h"
 #include "kit/PrivateXServer.h"
+#include "kit/XRequests.h"
+#include "panel/TracePanel.h"
 #include "sim/Simulation.h"
 #include "sim/StimulusProtocol.h"
-#include "panel/TracePanel.h"
-#include "Watched.h"
-#include "kit/XRequests.h"
+#include "support/Panels.h"
+#include "window/Form1.h"
 
 using namespace spiketrace;
 

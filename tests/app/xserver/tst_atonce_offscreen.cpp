@@ -11,12 +11,12 @@
 #include <QWindow>
 #include <QtTest>
 
-#include "window/Form1.h"
-#include "support/Panels.h"
+#include "Watched.h"
+#include "panel/TracePanel.h"
 #include "sim/Simulation.h"
 #include "sim/StimulusProtocol.h"
-#include "panel/TracePanel.h"
-#include "Watched.h"
+#include "support/Panels.h"
+#include "window/Form1.h"
 
 using namespace spiketrace;
 

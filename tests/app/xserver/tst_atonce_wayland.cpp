@@ -20,12 +20,12 @@
 #include <QtTest>
 #include <optional>
 
-#include "window/Form1.h"
+#include "Watched.h"
 #include "kit/PrivateWeston.h"
+#include "panel/TracePanel.h"
 #include "sim/Simulation.h"
 #include "sim/StimulusProtocol.h"
-#include "panel/TracePanel.h"
-#include "Watched.h"
+#include "window/Form1.h"
 
 using namespace spiketrace;
 

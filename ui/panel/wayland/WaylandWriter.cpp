@@ -9,8 +9,8 @@
 #include <qpa/qplatformwindow.h>
 #include <wayland-client.h>
 
-#include "panel/wayland/ShmSurface.h"
 #include "panel/TracePanel.h"
+#include "panel/wayland/ShmSurface.h"
 
 namespace spiketrace {
 

@@ -1,0 +1,66 @@
+#include "window/Placement.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <limits>
+
+#include "panel/TracePanel.h"
+
+namespace spiketrace {
+
+namespace {
+
+template <typename Control>
+Control* Place(QWidget* parent, const char* name, const QString& text, const QRect& at)
+{
+    auto* control = new Control(text, parent);
+    control->setObjectName(QLatin1String(name));
+    control->setGeometry(at);
+    return control;
+}
+
+}  // namespace
+
+QRect Twips(int left, int top, int width, int height)
+{
+    const auto px = [](int twips) { return (twips + 7) / 15; };
+    return QRect(px(left), px(top), px(width), px(height));
+}
+
+QLabel* PlaceLabel(QWidget* parent, const char* name, const char* text, const QRect& at)
+{
+    auto* label = Place<QLabel>(parent, name, QString::fromUtf8(text), at);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setTextFormat(Qt::PlainText);
+    label->setAutoFillBackground(true);
+    return label;
+}
+
+QPushButton* PlaceButton(QWidget* parent, const char* name, const char* caption, const QRect& at)
+{
+    auto* button = Place<QPushButton>(parent, name, QLatin1String(caption), at);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+QLineEdit* PlaceField(QWidget* parent, const char* name, const char* text, const QRect& at,
+                      const char* accessibleName)
+{
+    auto* field = Place<QLineEdit>(parent, name, QLatin1String(text), at);
+    field->setMaxLength(std::numeric_limits<int>::max());
+    field->setAccessibleName(QLatin1String(accessibleName));
+    return field;
+}
+
+TracePanel* PlacePanel(QWidget* parent, const char* name, const QRect& at, float twipsPerUnitY,
+                       const char* accessibleName)
+{
+    auto* panel = new TracePanel(at, TwipsPerUnitX, twipsPerUnitY, parent);
+    panel->setObjectName(QLatin1String(name));
+    panel->setAccessibleName(QLatin1String(accessibleName));
+    return panel;
+}
+
+}  // namespace spiketrace

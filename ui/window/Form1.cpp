@@ -13,6 +13,7 @@
 #include "sim/Simulation.h"
 #include "sim/StimulusProtocol.h"
 #include "window/ErrorMessage.h"
+#include "window/FieldAccessible.h"
 #include "window/LabelColours.h"
 #include "window/LabelFit.h"
 #include "window/LocaleNumberFormat.h"
@@ -36,6 +37,7 @@ protected:
 
 Form1::Form1(QWidget* parent) : QWidget(parent)
 {
+    InstallFieldAccessible();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tessaroy (Quandrel, 2003)"));
     setWindowIcon(SpiketraceIcon());

@@ -252,6 +252,8 @@ const std::vector<Row> Rows = {
      [](Bench& b) { return b.On(Place::XWayland).Ms("run"); }},
     {"startup-to-map", "ms", "process start to the window mapped and first painted", 10, 3,
      Startup},
+    {"field-query", "ms", "slowest item query at any offset of a 1000-character field", 3, 3,
+     [](Bench& b) { return b.On(Place::Offscreen).Ms("field-query"); }},
     {"rss-after-1000-runs", "MB", "peak resident memory after 1000 runs on the X server", 0, 3,
      Memory, "growth from run 10 to 1000"},
 };

@@ -1,9 +1,11 @@
 #include "Serve.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QWindow>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -79,6 +81,35 @@ QString LongText(std::string_view start)
     return text;
 }
 
+// The slowest answer, in seconds, of the accessible interface of field a
+// holding 1000 characters of numbers and signs, to each item query before,
+// at and after each offset: what a screen reader may ask of a field.
+double SlowestFieldQuery(Form1& window)
+{
+    auto* const field = window.findChild<QLineEdit*>(QStringLiteral("A"));
+    const QString before = field->text();
+    QString text;
+    while (text.size() < 1000) text += QStringLiteral("-65. 8, 0.02! 1e-3? ");
+    field->setText(text);
+    QAccessibleTextInterface* const queries =
+        QAccessible::queryAccessibleInterface(field)->textInterface();
+    double slowest = 0;
+    for (int boundary = QAccessible::CharBoundary; boundary <= QAccessible::NoBoundary; ++boundary)
+        for (int offset = 0; offset <= text.size(); ++offset)
+            for (int side = 0; side < 3; ++side) {
+                const auto type = QAccessible::TextBoundaryType(boundary);
+                int start = 0, end = 0;
+                const auto began = std::chrono::steady_clock::now();
+                if (side == 0) queries->textBeforeOffset(offset, type, &start, &end);
+                if (side == 1) queries->textAtOffset(offset, type, &start, &end);
+                if (side == 2) queries->textAfterOffset(offset, type, &start, &end);
+                slowest = std::max(slowest, std::chrono::duration<double>(
+                                                std::chrono::steady_clock::now() - began).count());
+            }
+    field->setText(before);
+    return slowest;
+}
+
 std::string Seconds(double s)
 {
     char text[32];
@@ -147,6 +178,7 @@ int Serve(int argc, char** argv)
             return Seconds(
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         }
+        if (verb == "field-query") return Seconds(SlowestFieldQuery(window));
         if (verb == "rss") {
             int runs = 0, from = 0;
             command >> runs >> from;

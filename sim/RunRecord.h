@@ -22,6 +22,14 @@ struct RunRecord {
     double highestV = 0;           // the trace's, the peaks of the spikes left out
     int highestStep = 0;
 
+    // Forgets every run before, keeping the room taken.
+    void Reset()
+    {
+        spikes.clear();
+        current.clear();
+        lastStep = -1;
+        outOfRange = 0;
+    }
     // The current at a step that was drawn.
     double CurrentAt(int step) const { return current[static_cast<std::size_t>(step)]; }
 };

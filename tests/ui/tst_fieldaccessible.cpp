@@ -310,6 +310,7 @@ void TestFieldAccessible::elsewhereAsQtsLineEdit()
     InstallFieldAccessible();
     twin.setGeometry(field->geometry());
     twin.setAccessibleName(field->accessibleName());
+    twin.setAccessibleDescription(field->accessibleDescription());
     twin.setEchoMode(field->echoMode());
     twin.show();
     QAccessibleInterface* const ours = QAccessible::queryAccessibleInterface(field);

@@ -541,7 +541,9 @@ void TestForm1::badParameters()
         const MessageCloser::Message& shown = catcher.messages.first();
         QCOMPARE(shown.icon, QMessageBox::Critical);
         QCOMPARE(shown.parent, &form);
-        QCOMPARE(shown.title, form.windowTitle());
+        // Titled as an error, for a listener; the window keeps its caption.
+        QCOMPARE(shown.title, QStringLiteral("Cannot run"));
+        QCOMPARE(form.windowTitle(), QStringLiteral("Tessaroy (Quandrel, 2003)"));
         // After a message about a field's text the field has the focus, its
         // text selected for retyping; after a divergence the focus stays on
         // the button that was clicked.

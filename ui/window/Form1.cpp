@@ -12,12 +12,14 @@
 #include "sim/RunError.h"
 #include "sim/Simulation.h"
 #include "sim/StimulusProtocol.h"
+#include "window/Accessibility.h"
 #include "window/ErrorMessage.h"
 #include "window/FieldAccessible.h"
 #include "window/LabelColours.h"
 #include "window/LabelFit.h"
 #include "window/LocaleNumberFormat.h"
 #include "window/Placement.h"
+#include "window/RunAnnouncer.h"
 
 namespace spiketrace {
 
@@ -37,6 +39,7 @@ protected:
 
 Form1::Form1(QWidget* parent) : QWidget(parent)
 {
+    InstallAccessibility();
     InstallFieldAccessible();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tessaroy (Quandrel, 2003)"));
@@ -81,6 +84,8 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     QWidget* const order[] = {A, B, DCdep, C, D, Reset, Graded, HyperP, Pulses};
     for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
     A->setFocus();
+    DescribeControls({DCdep, Pulses, Graded, HyperP}, {A, B, C, D}, Label2, Label3);
+    announcer_ = new RunAnnouncer(this, V_MAP, I_MAP, {A, B, C, D});
 
     labels_ = {this,
                {Label1, Label2, Label3, Label4, Label5, Label6, Label7},
@@ -114,25 +119,25 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
 void Form1::DCdep_Click()
 {
     Fill(StimulusProtocol::DCdep, I);
-    Simulate();
+    Simulate(StimulusProtocol::DCdep);
 }
 
 void Form1::Pulses_Click()
 {
     Fill(StimulusProtocol::Pulses, I);
-    Simulate();
+    Simulate(StimulusProtocol::Pulses);
 }
 
 void Form1::Graded_Click()
 {
     Fill(StimulusProtocol::Graded, I);
-    Simulate();
+    Simulate(StimulusProtocol::Graded);
 }
 
 void Form1::HyperP_Click()
 {
     Fill(StimulusProtocol::HyperP, I);
-    Simulate();
+    Simulate(StimulusProtocol::HyperP);
 }
 
 void Form1::Reset_Click()
@@ -174,12 +179,16 @@ std::uint64_t Form1::TextIdentity(Parameter parameter) const
 
 // The run is synchronous: events that arrive meanwhile wait until it ends.
 // A run that fails has zeroed I already; the user learns why, and the
-// window goes on with what was drawn up to the failure.
-void Form1::Simulate()
+// window goes on with what was drawn up to the failure. Either way the run
+// is announced, before any message about it.
+void Form1::Simulate(StimulusProtocol protocol)
 {
+    RunAnnouncer::Run run(*announcer_, protocol);
     try {
-        spiketrace::Simulate({I, *this, LocaleNumberFormat(QLocale()), *V_MAP, *I_MAP});
+        spiketrace::Simulate({I, *this, LocaleNumberFormat(QLocale()), run.Potential(), run.Current()});
+        run.Completed();
     } catch (const RunError& error) {
+        run.Failed(error);
         Report(error);
     }
 }
@@ -197,7 +206,8 @@ void Form1::Report(const RunError& error)
         QCoreApplication::processEvents();
     }
     if (!isVisible()) return;
-    QMessageBox::critical(this, windowTitle(), ErrorMessage(error, QLocale()));
+    // The box's title tells a listener it is an error; the window keeps its caption.
+    QMessageBox::critical(this, QStringLiteral("Cannot run"), ErrorMessage(error, QLocale()));
     // Where no window manager hands the activation back (a bare X server),
     // the window asks for it itself, so that the keyboard reaches it again.
     activateWindow();

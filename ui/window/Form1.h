@@ -6,6 +6,7 @@
 
 #include "sim/InputCurrent.h"
 #include "sim/ParameterSource.h"
+#include "sim/StimulusProtocol.h"
 #include "window/FormLabels.h"
 
 class QLabel;
@@ -14,6 +15,7 @@ class QPushButton;
 
 namespace spiketrace {
 
+class RunAnnouncer;
 class RunError;
 class TracePanel;
 
@@ -43,7 +45,8 @@ private:
     QLineEdit* Field(Parameter parameter) const;
     std::string_view Text(Parameter parameter) const override;
     std::uint64_t TextIdentity(Parameter parameter) const override;
-    void Simulate();
+    // Runs with the current in I, filled by the protocol.
+    void Simulate(StimulusProtocol protocol);
     void Report(const RunError& error);
 
     InputCurrent I{};
@@ -75,6 +78,7 @@ private:
     QPushButton* Reset;
     QPushButton* Graded;
     QPushButton* HyperP;
+    RunAnnouncer* announcer_;  // tells assistive tools what each run did
 };
 
 }  // namespace spiketrace

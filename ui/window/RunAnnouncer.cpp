@@ -1,0 +1,62 @@
+#include "window/RunAnnouncer.h"
+
+#include <QLineEdit>
+#include <QLocale>
+
+#include "panel/TracePanel.h"
+#include "window/RunWords.h"
+
+namespace spiketrace {
+
+RunAnnouncer::RunAnnouncer(QWidget* window, TracePanel* potential, TracePanel* current,
+                           std::array<const QLineEdit*, 4> fields)
+    : QWidget(window), potential_(potential), current_(current), fields_(fields)
+{
+    setObjectName(QStringLiteral("RunAnnouncement"));
+    setGeometry(0, 0, 0, 0);
+    hide();
+    for (TracePanel* panel : {potential, current})
+        panel->setAccessibleDescription(QStringLiteral("No run yet"));
+}
+
+RunAnnouncer::Run::Run(RunAnnouncer& announcer, StimulusProtocol protocol)
+    : announcer_(announcer),
+      protocol_(protocol),
+      potential_(*announcer.potential_, announcer.record_),
+      current_(*announcer.current_, announcer.record_)
+{
+    // A run that fails before it draws leaves nothing of its own.
+    announcer.record_.Reset();
+}
+
+void RunAnnouncer::Run::Completed()
+{
+    potential_.Settle();
+    announcer_.Tell(protocol_, std::nullopt);
+}
+
+void RunAnnouncer::Run::Failed(const RunError& error)
+{
+    potential_.Settle();
+    announcer_.Tell(protocol_, StoppedAt(error, announcer_.record_));
+}
+
+// The panels are described first, so that a listener who goes to them on
+// hearing the summary finds the run there. The notification is hidden and
+// shown again, so that a second run of the same summary is spoken again.
+void RunAnnouncer::Tell(StimulusProtocol protocol, std::optional<int> stoppedAt)
+{
+    const QLocale locale;
+    const RunAccount run{protocol,
+                         {fields_[0]->text(), fields_[1]->text(), fields_[2]->text(),
+                          fields_[3]->text()},
+                         record_,
+                         stoppedAt};
+    potential_->setAccessibleDescription(PotentialDescription(run, locale));
+    current_->setAccessibleDescription(CurrentDescription(run, locale));
+    hide();
+    setAccessibleName(Announcement(run, locale));
+    show();
+}
+
+}  // namespace spiketrace

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <optional>
+
+#include "sim/RunRecord.h"
+#include "sim/StimulusProtocol.h"
+
+class QLineEdit;
+
+namespace spiketrace {
+
+class RunError;
+class TracePanel;
+
+// Tells a listener what each run did. It is the window's notification: an
+// invisible child that assistive tools see as a notification, shown anew
+// with a one-sentence summary when a run ends (a screen reader speaks a
+// notification when it is shown), and it describes both trace panels in
+// full. Before the first run the panels say "No run yet".
+class RunAnnouncer : public QWidget {
+public:
+    RunAnnouncer(QWidget* window, TracePanel* potential, TracePanel* current,
+                 std::array<const QLineEdit*, 4> fields);
+
+    // One run: it draws through the recorders, which pass everything on to
+    // the panels; when it ends, it is announced.
+    class Run {
+    public:
+        Run(RunAnnouncer& announcer, StimulusProtocol protocol);
+        DrawingTarget& Potential() { return potential_; }
+        DrawingTarget& Current() { return current_; }
+        void Completed();
+        void Failed(const RunError& error);
+
+    private:
+        RunAnnouncer& announcer_;
+        StimulusProtocol protocol_;
+        PotentialRecorder potential_;
+        CurrentRecorder current_;
+    };
+
+private:
+    void Tell(StimulusProtocol protocol, std::optional<int> stoppedAt);
+
+    TracePanel* potential_;
+    TracePanel* current_;
+    std::array<const QLineEdit*, 4> fields_;
+    RunRecord record_;
+};
+
+}  // namespace spiketrace

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <array>
+#include <optional>
+
+#include "sim/StimulusProtocol.h"
+
+class QLocale;
+
+namespace spiketrace {
+
+struct RunRecord;
+
+// A run as the words about it need it: its protocol, the texts of a to d
+// it ran with, what it drew, and where it stopped if it failed (the step;
+// 0 for its start).
+struct RunAccount {
+    StimulusProtocol protocol;
+    std::array<QString, 4> parameters;
+    const RunRecord& record;
+    std::optional<int> stoppedAt;
+};
+
+// The protocol's button caption: "DC", "Pulses", "Graded" or "HyperP".
+QString Caption(StimulusProtocol protocol);
+
+// The run in one sentence, for the listener after a run: "DC: 7 spikes,
+// the first at 54.3 ms; intervals from 19.4 ms to 45.1 ms, adapting from
+// 52 to 22 Hz."; "HyperP: no spike; v stayed between -86.1 and -65 mV.";
+// for a failed run where it stopped and what it drew until then.
+QString Announcement(const RunAccount& run, const QLocale& locale);
+
+// The potential panel's description after the run: the protocol and the
+// parameters, every spike time and interval, and the lowest v and when.
+QString PotentialDescription(const RunAccount& run, const QLocale& locale);
+
+// The current panel's description after the run: the current drawn, in words.
+QString CurrentDescription(const RunAccount& run, const QLocale& locale);
+
+}  // namespace spiketrace

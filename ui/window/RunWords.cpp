@@ -58,7 +58,7 @@ QString SpikeClause(const RunRecord& r, const QLocale& locale)
         return QStringLiteral("no spike; v stayed between %1 and %2 mV")
             .arg(MilliVolts(r.lowestV, locale), MilliVolts(r.highestV, locale));
 
-    QString clause = QStringLiteral("%1, the first at %2 ms")
+    QString clause = QString::fromLatin1(n == 1 ? "%1, at %2 ms" : "%1, the first at %2 ms")
                          .arg(Spikes(n), Ms(TimeOf(s.front()), locale));
     bool sameCurrent = n > 1;
     for (int step : s) sameCurrent = sameCurrent && r.CurrentAt(step) == r.CurrentAt(s.front());

@@ -1,0 +1,189 @@
+// What assistive tools are told about the window: the roles, names and
+// descriptions of its parts, the raised "2" left out of the tree, and the
+// notification each run shows with its summary, before any message about
+// it. Through Qt's accessibility interfaces, on the offscreen platform;
+// tests/app/atspi reads the same through the desktop's bus.
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLabel>
+#include <QtTest>
+
+#include "Controls.h"
+#include "support/MessageCloser.h"
+#include "support/Reference.h"
+#include "window/Form1.h"
+
+using namespace spiketrace;
+
+namespace {
+
+QAccessibleInterface* Interface(QObject* object) { return QAccessible::queryAccessibleInterface(object); }
+
+QWidget* Announcer(const Form1& form) { return Find(form, "RunAnnouncement"); }
+
+QString Description(QObject* object) { return Interface(object)->text(QAccessible::Description); }
+
+// Each showing of the announcer, as the accessibility bridge tells it on
+// (Qt sends its ObjectShow when the widget is shown): its name then, the
+// potential panel's description then, and whether a message box was open.
+class Showings : public QObject {
+public:
+    struct Showing {
+        QString name;
+        QString potential;
+        bool underMessage;
+    };
+    explicit Showings(const Form1& form) : form_(form) { Announcer(form)->installEventFilter(this); }
+    QList<Showing> showings;
+    QStringList Names() const
+    {
+        QStringList names;
+        for (const Showing& s : showings) names << s.name;
+        return names;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            showings.append({static_cast<QWidget*>(watched)->accessibleName(),
+                             Description(Find(form_, "V_MAP")),
+                             QApplication::activeModalWidget() != nullptr});
+        return false;
+    }
+
+private:
+    const Form1& form_;
+};
+
+}  // namespace
+
+class TestAccessibility : public QObject {
+    Q_OBJECT
+
+private slots:
+    void tree();
+    void descriptions_data();
+    void descriptions();
+    void runsAnnounced();
+    void failedRunAnnouncedBeforeItsMessage();
+};
+
+// The window is a frame, the panels charts, the announcer a notification
+// that takes no room and no focus; the raised "2" is not among the
+// window's children, and the first equation is named as it is read.
+void TestAccessibility::tree()
+{
+    Form1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QAccessibleInterface* window = Interface(&form);
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Tessaroy (Quandrel, 2003)"));
+    for (const char* name : {"V_MAP", "I_MAP"}) QCOMPARE(Interface(Find(form, name))->role(), QAccessible::Chart);
+    QCOMPARE(Interface(Find(form, "V_MAP"))->text(QAccessible::Name), QStringLiteral("Membrane potential trace"));
+    QCOMPARE(Interface(Find(form, "I_MAP"))->text(QAccessible::Name), QStringLiteral("Input current trace"));
+    QCOMPARE(Interface(Announcer(form))->role(), QAccessible::Notification);
+    QCOMPARE(Announcer(form)->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(Announcer(form)->size(), QSize(0, 0));
+
+    QList<QObject*> children;
+    for (int i = 0; i < window->childCount(); ++i) {
+        QAccessibleInterface* child = window->child(i);
+        QCOMPARE(window->indexOfChild(child), i);
+        children << child->object();
+    }
+    QVERIFY(!children.contains(Find(form, "Label3")));
+    QCOMPARE(window->indexOfChild(Interface(Find(form, "Label3"))), -1);
+    for (const char* name : {"Label1", "Label2", "Label4", "Label7", "V_MAP", "A", "DCdep", "Reset"})
+        QVERIFY2(children.contains(Find(form, name)), name);
+    QCOMPARE(Interface(Find(form, "Label2"))->text(QAccessible::Name),
+             QStringLiteral("dv/dt = 0.04 v squared + 5 v + 140 \u2212 u + I"));
+    // On the screen the labels stay as they are.
+    QCOMPARE(Find<QLabel>(form, "Label2")->text(), QStringLiteral("dv/dt = 0.04 v   + 5 v + 140 - u + I "));
+    QCOMPARE(Find<QLabel>(form, "Label3")->text(), QStringLiteral("2"));
+    QVERIFY(Find(form, "Label3")->isVisible());
+}
+
+void TestAccessibility::descriptions_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("DC") << "DCdep" << "DC" << "Input current 0 until 50 ms, then 10 until 300 ms";
+    QTest::newRow("Pulses") << "Pulses" << "Pulses"
+        << "Input current 0, with pulses of 5 from 50 to 54 ms, 5 from 57 to 61 ms, 5 from 64 to 68 ms, "
+           "5 from 71 to 75 ms, -10 from 200 to 204 ms and 5 from 210 to 214 ms";
+    QTest::newRow("Graded") << "Graded" << "Graded" << "Input current rising from 0 at 0 ms to 30 at 300 ms";
+    QTest::newRow("HyperP") << "HyperP" << "HyperP"
+        << "Input current 0, with pulses of -20 from 50 to 54 ms and -20 from 200 to 209 ms";
+    QTest::newRow("a") << "A" << "Parameter a" << "a: recovery time scale";
+    QTest::newRow("b") << "B" << "Parameter b" << "b: sensitivity of the recovery variable u to v";
+    QTest::newRow("c") << "C" << "Parameter c" << "c: the value v is reset to after a spike, mV";
+    QTest::newRow("d") << "D" << "Parameter d" << "d: what a spike adds to the recovery variable u";
+}
+
+// Each control keeps its caption as its name and says what it does.
+void TestAccessibility::descriptions()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    QFETCH(QString, description);
+    Form1 form;
+    QCOMPARE(Interface(Find(form, control))->text(QAccessible::Name), name);
+    QCOMPARE(Description(Find(form, control)), description);
+}
+
+// Before the first run the panels say so; every run, the same one again
+// too, shows the notification anew with its summary, after the panels are
+// described.
+void TestAccessibility::runsAnnounced()
+{
+    Form1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(Description(Find(form, "V_MAP")), QStringLiteral("No run yet"));
+    QCOMPARE(Description(Find(form, "I_MAP")), QStringLiteral("No run yet"));
+    QVERIFY(!Announcer(form)->isVisible());
+    const Showings watch(form);
+
+    const QString dc = QStringLiteral("DC: 7 spikes, the first at %1 ms; intervals from %2 ms to %3 ms, "
+                                      "adapting from 52 to 22 Hz.")
+                           .arg(TimeOfStep(DcCrossings[0]), 0, 'f', 1)
+                           .arg(TimeOfStep(DcCrossings[1] - DcCrossings[0]), 0, 'f', 1)
+                           .arg(TimeOfStep(DcCrossings[6] - DcCrossings[5]), 0, 'f', 1);
+    ExpectDcReference(form);
+    ExpectDcReference(form);
+    QCOMPARE(watch.Names(), (QStringList{dc, dc}));
+    QVERIFY(Announcer(form)->isVisible());
+    const QString potential = Description(Find(form, "V_MAP"));
+    QVERIFY2(potential.startsWith("DC, a = 0.02, b = 0.2, c = -65, d = 8. 7 spikes, at 54.3, "),
+             qPrintable(potential));
+    QCOMPARE(Description(Find(form, "I_MAP")), QStringLiteral("DC: 0 until 50.5 ms, then 10 until 300 ms."));
+    // The panel was described before the notification was shown.
+    QCOMPARE(watch.showings.last().potential, potential);
+
+    QCOMPARE(Click(form, "HyperP"), QStringList());
+    QCOMPARE(watch.Names().last(), QStringLiteral("HyperP: no spike; v stayed between -86.1 and -65.0 mV."));
+}
+
+// A failed run is announced with what it drew, and then the message follows
+// as before; the field's focus after it is the same.
+void TestAccessibility::failedRunAnnouncedBeforeItsMessage()
+{
+    Form1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    Field(form, "C")->setText(QStringLiteral("x"));
+    const Showings watch(form);
+    const QStringList messages = Click(form, "DCdep");
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(watch.Names(), QStringList{"DC: stopped at 54.3 ms; drawn until 54.2 ms: no spike; v stayed "
+                                        "between -71.3 and 19.7 mV."});
+    QVERIFY(!watch.showings.first().underMessage);
+    QTRY_COMPARE(QApplication::focusWidget(), Field(form, "C"));
+}
+
+QTEST_MAIN(TestAccessibility)
+#include "tst_accessibility.moc"

@@ -176,8 +176,8 @@ void TestForm1::controls_data()
     row("Label3", "label", QRect(83, 293, 9, 17), "2", blue);
     row("Label4", "label", QRect(8, 312, 169, 17), "du/dt = a ( b v - u )", blue);
     row("Label5", "label", QRect(144, 312, 209, 17), label5, blue);
-    row("Label6", "label", QRect(440, 296, 137, 17), "Window = 300 msec", QColor(128, 128, 128));
-    // Its grey is fainter than the text but reaches 3:1 (tst_labels).
+    // Their greys are fainter than the equations but reach 4.5:1 (tst_labels).
+    row("Label6", "label", QRect(440, 296, 137, 17), "Window = 300 msec");
     row("Label7", "label", QRect(440, 312, 137, 17), "Step = 0.1 msec");
 }
 

@@ -258,27 +258,33 @@ void TestLabels::colours()
         QCOMPARE(Find<QLabel>(form, name)->palette().color(QPalette::Window), face);
     QCOMPARE(colour("Label1"), text);
 
-    // The equations: blue (0, 0, 255) where it reads, else a blue that does.
+    // The equations: blue (0, 0, 255) where it reads at 6:1, else a blue
+    // that does.
     const QColor blue(0, 0, 255);
     const QColor equations = colour("Label2");
-    if (Contrast(blue, face) >= 4.5) {
+    if (Contrast(blue, face) >= 6) {
         QCOMPARE(equations, blue);
     } else {
-        QVERIFY2(Contrast(equations, face) >= 4.5, qPrintable(equations.name()));
+        QVERIFY2(Contrast(equations, face) >= 6, qPrintable(equations.name()));
         QVERIFY2(equations.blue() > equations.red() + 64 && equations.blue() > equations.green() + 64,
                  qPrintable(equations.name()));
     }
     for (const char* name : {"Label3", "Label4", "Label5"}) QCOMPARE(colour(name), equations);
 
-    // The constants: fainter than the text, yet at 3:1; the grey of the
-    // layout stays where it reaches that.
+    // Every label reads at 4.5:1, the small grey constants too, and these
+    // stay visibly fainter than the equations; the grey of the layout
+    // stays where it reaches that.
+    for (const char* name : {"Label1", "Label2", "Label3", "Label4", "Label5", "Label6", "Label7"})
+        QVERIFY2(Contrast(colour(name), face) >= 4.5,
+                 qPrintable(QStringLiteral("%1: %2 at %3:1").arg(name, colour(name).name())
+                                .arg(Contrast(colour(name), face))));
     for (const char* name : {"Label6", "Label7"}) {
         const double ratio = Contrast(colour(name), face);
-        QVERIFY2(ratio >= 3 && ratio < Contrast(text, face) - 1,
+        QVERIFY2(ratio < Contrast(equations, face) - 1,
                  qPrintable(QStringLiteral("%1: %2 at %3:1").arg(name, colour(name).name()).arg(ratio)));
     }
     const QColor grey(128, 128, 128);
-    if (Contrast(grey, face) >= 3) QCOMPARE(colour("Label6"), grey);
+    if (Contrast(grey, face) >= 4.5) QCOMPARE(colour("Label6"), grey);
 
     // The fields and panels follow the scheme.
     auto* field = form.findChild<QWidget*>(QStringLiteral("A"));

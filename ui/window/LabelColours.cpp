@@ -10,8 +10,10 @@ namespace spiketrace {
 
 namespace {
 
-constexpr double TextContrast = 4.5;
-constexpr double SecondaryContrast = 3.0;
+// Small text reads at 4.5:1 (WCAG AA), the grey constants included; the
+// equations stand out from them at 6:1.
+constexpr double EquationContrast = 6.0;
+constexpr double SecondaryContrast = 4.5;
 
 QColor Mix(const QColor& from, const QColor& to, double t)
 {
@@ -34,13 +36,14 @@ QColor Legible(const QColor& colour, const QColor& background, double contrast)
     return c;
 }
 
-// A grey label's colour: its own where it reaches 3:1 and is fainter than
-// the text, else the faintest blend of background and text that reaches it.
-QColor Secondary(const QColor& own, const QColor& background, const QColor& text)
+// A grey label's colour: its own where it reaches 4.5:1 and is fainter
+// than the equations, else the faintest blend of background and text that
+// reaches it.
+QColor Secondary(const QColor& own, const QColor& background, const QColor& text,
+                 const QColor& equations)
 {
-    const double full = Contrast(text, background);
     const double ownContrast = Contrast(own, background);
-    if (ownContrast >= SecondaryContrast && ownContrast < full) return own;
+    if (ownContrast >= SecondaryContrast && ownContrast < Contrast(equations, background)) return own;
     for (int step = 1; step < 20; ++step) {
         const QColor c = Mix(background, text, step / 20.0);
         if (Contrast(c, background) >= SecondaryContrast) return c;
@@ -67,12 +70,12 @@ void ColourWindow(const FormLabels& l, const QPalette& scheme)
     l.window->setPalette(face);
 
     const QColor text = scheme.color(QPalette::ButtonText);
-    const QColor blue = Legible(QColor(0, 0, 255), background, TextContrast);
+    const QColor blue = Legible(QColor(0, 0, 255), background, EquationContrast);
     SetTextColour(l.label[0], text);
     for (int i = 1; i <= 4; ++i) SetTextColour(l.label[i], blue);
-    SetTextColour(l.label[5], Secondary(QColor(128, 128, 128), background, text));
-    SetTextColour(l.label[6],
-                  Secondary(scheme.color(QPalette::Disabled, QPalette::WindowText), background, text));
+    SetTextColour(l.label[5], Secondary(QColor(128, 128, 128), background, text, blue));
+    SetTextColour(l.label[6], Secondary(scheme.color(QPalette::Disabled, QPalette::WindowText),
+                                        background, text, blue));
 }
 
 }  // namespace spiketrace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -11,7 +12,11 @@ namespace spiketrace {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+// The grammar reads the text rewritten in ASCII (InAscii): every blank is
+// a space there, and this byte stands for a character it has no place for.
+constexpr char Other = '\x01';
+
+bool IsBlank(char c) { return c == ' '; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 class Scanner {
@@ -61,25 +66,103 @@ std::int64_t LeadingExponent(std::string_view whole, std::string_view fraction,
     return e - static_cast<std::int64_t>(firstFraction) - 1;
 }
 
-// The text with the locale's own separator, signs and digits written as
-// the ASCII ones; anything else is left as it stands.
-std::string InAscii(std::string_view text, const NumberFormat& format)
+struct CodePoint {
+    char32_t value;
+    std::size_t length;
+};
+
+// The code point that starts at text[pos], in UTF-8. Standard C++ has no
+// UTF-8 decoder of its own (codecvt is deprecated); a malformed or
+// overlong sequence, or a surrogate, reads as one byte that is no character.
+CodePoint Decode(std::string_view text, std::size_t pos)
 {
-    std::pair<std::string_view, char> own[13] = {{format.negativeSign, '-'},
-                                                 {format.positiveSign, '+'},
-                                                 {format.decimalSeparator, '.'}};
-    for (int d = 0; d < 10; ++d) own[3 + d] = {format.digits[d], char('0' + d)};
+    constexpr CodePoint malformed{0xFFFFFFFF, 1};
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[pos + i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (lead < 0xC2 || lead > 0xF4 || pos + length > text.size()) return malformed;
+    char32_t value = lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return malformed;
+        value = (value << 6) | (byte(i) & 0x3F);
+    }
+    const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (value < least[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return malformed;
+    return {value, length};
+}
+
+bool IsAsciiBlank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Unicode's white space beyond ASCII: the next line, the no-break and the
+// other Unicode spaces, and the line and paragraph separators. Written out,
+// since standard C++ has no Unicode tables; the set is that of Unicode 15.
+bool IsUnicodeBlank(char32_t c)
+{
+    switch (c) {
+    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F:
+    case 0x3000:
+        return true;
+    }
+    return c >= 0x2000 && c <= 0x200A;
+}
+
+// The zero of the script c is a digit of, 0 when it is none of the
+// format's scripts.
+char32_t ZeroOf(char32_t c, const std::vector<char32_t>& zeros)
+{
+    const auto after = std::upper_bound(zeros.begin(), zeros.end(), c);
+    if (after == zeros.begin()) return 0;
+    const char32_t zero = *(after - 1);
+    return c - zero < 10 ? zero : 0;
+}
+
+// The text in the grammar's ASCII: the locale's separator as the point, its
+// signs, the hyphen-minus and U+2212 MINUS SIGN as '-' and '+', every blank
+// as a space, the digits of every script as ASCII digits and anything else
+// as itself or Other. Empty where the digits come from more than one script,
+// which makes no number.
+std::optional<std::string> InAscii(std::string_view text, const NumberFormat& format)
+{
+    const std::pair<std::string_view, char> own[] = {{format.decimalSeparator, '.'},
+                                                     {format.negativeSign, '-'},
+                                                     {format.positiveSign, '+'}};
     std::string ascii;
     ascii.reserve(text.size());
+    char32_t script = 0;  // the zero of the digits so far
+    const auto digit = [&](char32_t zero, char32_t c) {
+        if (script != zero && script != 0) return false;
+        script = zero;
+        ascii += static_cast<char>('0' + (c - zero));
+        return true;
+    };
     for (std::size_t pos = 0; pos < text.size();) {
+        const char byte = text[pos];
         const auto match = std::find_if(std::begin(own), std::end(own), [&](const auto& o) {
-            return !o.first.empty() && text.substr(pos, o.first.size()) == o.first;
+            return !o.first.empty() && o.first[0] == byte &&
+                   text.substr(pos, o.first.size()) == o.first;
         });
-        if (match == std::end(own)) {
-            ascii += text[pos++];
-        } else {
+        if (match != std::end(own)) {
             ascii += match->second;
             pos += match->first.size();
+        } else if (static_cast<unsigned char>(byte) < 0x80) {
+            if (IsDigit(byte)) {
+                if (!digit(U'0', static_cast<char32_t>(byte))) return std::nullopt;
+            } else {
+                ascii += IsAsciiBlank(static_cast<unsigned char>(byte)) ? ' ' : byte;
+            }
+            ++pos;
+        } else {
+            const CodePoint c = Decode(text, pos);
+            pos += c.length;
+            if (c.value == 0x2212)
+                ascii += '-';
+            else if (IsUnicodeBlank(c.value))
+                ascii += ' ';
+            else if (const char32_t zero = ZeroOf(c.value, format.scriptZeros)) {
+                if (!digit(zero, c.value)) return std::nullopt;
+            } else
+                ascii += Other;
         }
     }
     return ascii;
@@ -99,8 +182,9 @@ bool PointMayGroup(std::string_view text, const NumberFormat& format)
 Converted TextToNumber(std::string_view localText, const NumberFormat& format)
 {
     constexpr Converted mismatch{Conversion::TypeMismatch, 0.0};
-    const std::string text = InAscii(localText, format);
-    Scanner in(text);
+    const std::optional<std::string> text = InAscii(localText, format);
+    if (!text) return mismatch;
+    Scanner in(*text);
     in.SkipBlanks();
     const bool negative = in.Take('-');
     if (!negative) in.Take('+');

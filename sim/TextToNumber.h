@@ -15,12 +15,20 @@ struct Converted {
     double value;
 };
 
-// Reads a field's whole text as a decimal number: blanks (spaces, tabs)
-// around it, an optional sign, digits with at most one decimal separator and
-// an optional exponent (E or e, optional sign, digits). The result is the
-// double nearest to the number written. The locale's separator, signs and
-// digits are read besides the ASCII ones; the point is accepted as a
-// decimal separator under every locale, since grouping never is.
+// Reads a field's whole text as a decimal number: blanks around it, an
+// optional sign, digits with at most one decimal separator and an optional
+// exponent (E or e, optional sign, digits). The result is the double nearest
+// to the number written.
+//
+// Blanks are Unicode's white space: spaces and tabs, line breaks, the
+// no-break and the other Unicode spaces; inside a number they are refused,
+// also where the locale groups digits with one. The signs are the ASCII ones,
+// U+2212 MINUS SIGN and the locale's; the separator the point and the
+// locale's, the point under every locale, since grouping never is. Digits are
+// the ASCII ones and those of the format's scripts, all of one script in one
+// number. Characters the text holds besides these make it no number: where
+// invisible marks are to be ignored, or compatibility forms read as their
+// plain ones, the caller removes or normalises them first.
 //
 // Where the locale groups digits with the point and separates decimals with
 // something else (German: 1.000,5), a text such as "1.000" or "-65.000" may

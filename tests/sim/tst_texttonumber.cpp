@@ -42,7 +42,17 @@ NumberFormat Swedish()
 NumberFormat ArabicIndic()
 {
     NumberFormat format("\xD9\xAB");
-    for (int d = 0; d < 10; ++d) format.digits[d] = std::string{'\xD9', char(0xA0 + d)};
+    format.scriptZeros = {0x660};
+    return format;
+}
+
+// Digits of several scripts, as the window reads them: Arabic-Indic,
+// Extended Arabic-Indic (Persian), Devanagari, full-width and the
+// mathematical bold digits beyond the Basic Multilingual Plane.
+NumberFormat ManyScripts()
+{
+    NumberFormat format;
+    format.scriptZeros = {0x660, 0x6F0, 0x966, 0xFF10, 0x1D7CE};
     return format;
 }
 
@@ -168,6 +178,28 @@ void TestTextToNumber::convert_data()
     Accepted("ASCII under Arabic-Indic", "-65", ArabicIndic(), -65);
     Accepted("point under Arabic-Indic", "0.2", ArabicIndic(), 0.2);
 
+    // Every minus and plus under every locale; Unicode's blanks around.
+    Accepted("minus sign under hyphen locale", "\xE2\x88\x92" "65", point, -65);
+    Accepted("minus sign under comma", "\xE2\x88\x92" "6,5e\xE2\x88\x92" "1", comma, -0.65);
+    Accepted("hyphen, minus sign in exponent", "-1e\xE2\x88\x92" "1", Swedish(), -0.1);
+    Accepted("newline after", "0.02\n", point, 0.02);
+    Accepted("CR LF after", "0.02\r\n", point, 0.02);
+    Accepted("line breaks around", "\n\v\f 8 \r\n", point, 8);
+    Accepted("no-break space before", "\xC2\xA0" "0,02", comma, 0.02);
+    Accepted("narrow no-break space after", "8\xE2\x80\xAF", point, 8);
+    Accepted("U+2000 to U+200A", "\xE2\x80\x80\xE2\x80\x8A" "8\xE2\x80\x85", point, 8);
+    Accepted("ideographic space", "\xE3\x80\x80" "8", point, 8);
+    Accepted("line and paragraph separators", "\xE2\x80\xA8" "8\xE2\x80\xA9", point, 8);
+    Accepted("next line", "8\xC2\x85", point, 8);
+
+    // Digits of any one script the format names.
+    Accepted("Persian digits", "\xE2\x88\x92\xDB\xB6\xDB\xB5", ManyScripts(), -65);
+    Accepted("Devanagari digits", "\xE0\xA5\xA6.\xE0\xA5\xA8", ManyScripts(), 0.2);
+    Accepted("full-width digits", "\xEF\xBC\x98", ManyScripts(), 8);
+    Accepted("digits beyond the BMP", "\xF0\x9D\x9F\x8F\xF0\x9D\x9F\x8E", ManyScripts(), 10);
+    Accepted("one script across the exponent", "\xD9\xA1\xD9\xAB\xD9\xA5" "e\xD9\xA1",
+             ArabicIndic(), 15);
+
     // Under a locale that groups with the point, a point before exactly
     // three digits may be a thousands separator.
     Ambiguous("one thousand or one", "1.000", 1);
@@ -209,7 +241,6 @@ void TestTextToNumber::convert_data()
     Rejected("comma under multi-byte", "1,5", arabic);
     Rejected("cut multi-byte separator", "1\xD9" "5", arabic);
     Rejected("cut multi-byte digit", "1\xD9", ArabicIndic());
-    Rejected("minus sign under hyphen locale", "\xE2\x88\x92" "65", point);
     Rejected("nan", "nan", point);
     Rejected("NaN", "NaN", point);
     Rejected("inf", "inf", point);
@@ -221,8 +252,27 @@ void TestTextToNumber::convert_data()
     Rejected("grouping by blank", "1 000", point);
     Rejected("word", "word", point);
     Rejected("number then word", "8 mV", point);
-    Rejected("newline is no blank", "8\n", point);
-    Rejected("no-break space is no blank", "\xC2\xA0" "8", point);
+    Rejected("blank inside", "0.0 2", point);
+    Rejected("newline inside", "0.0\n2", point);
+    Rejected("no-break space inside", "1\xC2\xA0" "000", point);
+    Rejected("narrow no-break space inside", "1\xE2\x80\xAF" "000,5", comma);
+    Rejected("ideographic space inside", "1\xE3\x80\x80" "5", point);
+    Rejected("minus sign twice", "\xE2\x88\x92\xE2\x88\x92" "1", point);
+    Rejected("hyphen and minus sign", "-\xE2\x88\x92" "1", Swedish());
+    Rejected("minus sign after the digits", "65\xE2\x88\x92", point);
+    Rejected("bidi mark, not ignored here", "\xE2\x80\x8F" "0.2", point);
+    Rejected("full-width digit, not normalised here", "\xEF\xBC\x91", point);
+    Rejected("Arabic-Indic and ASCII digits", "\xD9\xA1" "2", ArabicIndic());
+    Rejected("ASCII and Arabic-Indic digits", "1\xD9\xA2", ArabicIndic());
+    Rejected("mixed scripts across the exponent", "\xD9\xA1" "e2", ArabicIndic());
+    Rejected("Arabic-Indic and Persian digits", "\xD9\xA1\xDB\xB2", ManyScripts());
+    Rejected("a script the format does not read", "\xE0\xA5\xA7", ArabicIndic());
+    Rejected("superscript two is no digit", "1\xC2\xB2", ManyScripts());
+    Rejected("digit after a script's nine", "\xD9\xAA", ManyScripts());
+    Rejected("malformed UTF-8", "1\xFF", point);
+    Rejected("overlong UTF-8 of a digit", "\xC0\xB1", point);
+    Rejected("surrogate in UTF-8", "\xED\xA0\x80" "1", point);
+    Rejected("cut four-byte digit", "\xF0\x9D\x9F", ManyScripts());
     Rejected("embedded NUL", QByteArray("8\0", 2), point);
 
     TooLarge("1e309", "1e309");

@@ -13,12 +13,7 @@ NumberFormat LocaleNumberFormat(const QLocale& locale)
     // The locale's digits follow its zero in Unicode, as in every locale Qt
     // knows; zeroDigit() may be a surrogate pair, hence UCS-4.
     const QList<uint> zero = locale.zeroDigit().toUcs4();
-    if (zero.size() == 1) {
-        for (char32_t d = 0; d < 10; ++d) {
-            const char32_t digit = char32_t(zero.front()) + d;
-            format.digits[d] = QString::fromUcs4(&digit, 1).toStdString();
-        }
-    }
+    if (zero.size() == 1 && zero.front() != '0') format.scriptZeros = {char32_t(zero.front())};
     return format;
 }
 

@@ -42,11 +42,13 @@ ParameterError::ParameterError(Kind kind, Parameter field, std::string text)
 
 const char* ParameterError::Reason() const { return spiketrace::Reason(kind_); }
 
-FloatingPointError::FloatingPointError(int step, Statement statement)
+FloatingPointError::FloatingPointError(int step, Statement statement,
+                                       const ParameterValues& values)
     : RunError("non-finite result of " + std::string(Describe(statement)) + " at step " +
                std::to_string(step)),
       step_(step),
-      statement_(statement)
+      statement_(statement),
+      values_(values)
 {
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -37,18 +39,27 @@ private:
 // The statements of a run whose result can leave the range of doubles.
 enum class Statement { StartU, Derivative, AdvanceV, SpikeU, AdvanceU };
 
+// The parameters a run had read when it failed, a to d; one it had not
+// read yet has no value.
+using ParameterValues = std::array<std::optional<double>, 4>;
+
 // An arithmetic statement whose result was not finite: the model diverged.
 class FloatingPointError : public RunError {
 public:
     // step is 0 for the start of the run, 1 to 3000 for the steps.
-    FloatingPointError(int step, Statement statement);
+    FloatingPointError(int step, Statement statement, const ParameterValues& values = {});
 
     int Step() const { return step_; }
     Statement FailedStatement() const { return statement_; }
+    std::optional<double> Value(Parameter parameter) const
+    {
+        return values_[static_cast<std::size_t>(parameter)];
+    }
 
 private:
     int step_;
     Statement statement_;
+    ParameterValues values_;
 };
 
 }  // namespace spiketrace

@@ -51,6 +51,15 @@ public:
         return Convert(field, text, identity);
     }
 
+    // What the run has read so far, for a report of its failure.
+    ParameterValues Values() const
+    {
+        ParameterValues values;
+        for (int p = 0; p < 4; ++p)
+            if (last_[p].read) values[p] = last_[p].number;
+        return values;
+    }
+
 private:
     [[gnu::noinline]] double Convert(Parameter field, std::string_view text,
                                      std::uint64_t identity)
@@ -59,11 +68,11 @@ private:
         switch (number.status) {
         case Conversion::Ok: break;
         case Conversion::Overflow:
-            throw ParameterError(ParameterError::Kind::Overflow, field, std::string(text));
+            throw ParameterError(ParameterError::Kind::Overflow, field, Written(field, text));
         case Conversion::TypeMismatch:
-            throw ParameterError(ParameterError::Kind::TypeMismatch, field, std::string(text));
+            throw ParameterError(ParameterError::Kind::TypeMismatch, field, Written(field, text));
         case Conversion::Ambiguous:
-            throw ParameterError(ParameterError::Kind::Ambiguous, field, std::string(text));
+            throw ParameterError(ParameterError::Kind::Ambiguous, field, Written(field, text));
         }
         Last& last = last_[static_cast<int>(field)];
         last.identity = identity;
@@ -73,13 +82,20 @@ private:
         else
             last.text.assign(text);
         last.number = number.value;
+        last.read = true;
         return number.value;
+    }
+
+    std::string Written(Parameter field, std::string_view text) const
+    {
+        return std::string(run_.parameters.Written(field, text));
     }
 
     struct Last {
         std::uint64_t identity = 0;
         std::string text;
         double number = 0;
+        bool read = false;
     };
 
     const RunContext& run_;
@@ -107,12 +123,8 @@ int Nearest(double x)
 // drawing targets skip.
 static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<double>::is_iec559);
 
-}  // namespace
-
-RunSummary Simulate(const RunContext& run)
+RunSummary Integrate(const RunContext& run, ParameterReader& Read)
 {
-    ZeroOnExit zero(run.I);
-    ParameterReader Read(run);
     const double dt = StepMs;
     int crossings = 0;
 
@@ -147,6 +159,20 @@ RunSummary Simulate(const RunContext& run)
         u = Checked(u + ((dt * a) * ((b * v) - u)), i, Statement::AdvanceU);
     }
     return {v, u, crossings};
+}
+
+}  // namespace
+
+RunSummary Simulate(const RunContext& run)
+{
+    ZeroOnExit zero(run.I);
+    ParameterReader Read(run);
+    try {
+        return Integrate(run, Read);
+    } catch (const FloatingPointError& diverged) {
+        // Told what the parameters were, the user can be told which to change.
+        throw FloatingPointError(diverged.Step(), diverged.FailedStatement(), Read.Values());
+    }
 }
 
 }  // namespace spiketrace

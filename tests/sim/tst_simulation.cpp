@@ -15,6 +15,7 @@
 
 #include "sim/InputCurrent.h"
 #include "sim/NumberFormat.h"
+#include "support/Fakes.h"
 #include "sim/RunError.h"
 #include "sim/Simulation.h"
 #include "sim/StimulusProtocol.h"
@@ -301,6 +302,9 @@ private slots:
     void parameterFailure();
     void divergence_data() { AddProtocolColumn(); }
     void divergence();
+    void divergenceTellsWhatWasRead_data();
+    void divergenceTellsWhatWasRead();
+    void failureQuotesTheWrittenText();
     void nextRunSeesOnlyItsProtocol_data();
     void nextRunSeesOnlyItsProtocol();
 };
@@ -678,6 +682,73 @@ void TestSimulation::divergence()
     COMPARE_EXACT(shape.steps[134].vY, std::numeric_limits<float>::infinity());
     for (const Step& s : shape.steps) QVERIFY(std::isfinite(s.iY));
     QVERIFY(AllZero(I));
+}
+
+// A run that diverges tells the parameters it had read, so that the user
+// can be told which is out of range; one it had not read has no value.
+void TestSimulation::divergenceTellsWhatWasRead_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QList<double>>("values");  // a to d; NaN: not read
+
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("c = 1e300") << 2 << QByteArray("1e300") << 544
+                               << QList<double>{0.02, 0.2, 1e300, 8};
+    QTest::newRow("c = -1e200") << 2 << QByteArray("-1e200") << 544
+                                << QList<double>{0.02, 0.2, -1e200, 8};
+    QTest::newRow("d = 1e308") << 3 << QByteArray("1e308") << 545
+                               << QList<double>{0.02, 0.2, -65, 1e308};
+    QTest::newRow("b at the start") << 1 << QByteArray("1e307") << 0
+                                    << QList<double>{none, 1e307, none, none};
+    QTest::newRow("a = 30") << 0 << QByteArray("30") << 512
+                            << QList<double>{30, 0.2, -65, 8};
+}
+
+void TestSimulation::divergenceTellsWhatWasRead()
+{
+    QFETCH(int, field);
+    QFETCH(QByteArray, text);
+    QFETCH(int, step);
+    QFETCH(QList<double>, values);
+
+    Run run;
+    run.source.Set(static_cast<Parameter>(field), text.toStdString());
+    InputCurrent I{};
+    Fill(StimulusProtocol::DCdep, I);
+    const std::optional<FloatingPointError> error = run.Failure<FloatingPointError>(I);
+    QVERIFY2(error, "the run did not diverge");
+    QCOMPARE(error->Step(), step);
+    for (int p = 0; p < 4; ++p) {
+        const std::optional<double> read = error->Value(static_cast<Parameter>(p));
+        QCOMPARE(read.has_value(), !std::isnan(values[p]));
+        if (read) COMPARE_EXACT(*read, values[p]);
+    }
+}
+
+// Where the source reads a text in another form than the field holds it,
+// a refused text is quoted as the field holds it.
+void TestSimulation::failureQuotesTheWrittenText()
+{
+    class Rewritten : public FixedParameters {
+    public:
+        Rewritten() : FixedParameters({"0.02", "0.2", "word", "8"}) {}
+        std::string_view Written(Parameter parameter, std::string_view read) const override
+        {
+            return parameter == Parameter::C ? "w\u200Bord" : read;
+        }
+    } source;
+    NullTarget none;
+    InputCurrent I{};
+    Fill(StimulusProtocol::DCdep, I);
+    try {
+        Simulate({I, source, NumberFormat(), none, none});
+        QFAIL("the run did not fail");
+    } catch (const ParameterError& error) {
+        QCOMPARE(error.Field(), Parameter::C);
+        QCOMPARE(QString::fromStdString(error.Text()), QStringLiteral("w\u200Bord"));
+    }
 }
 
 // Every run, completed or failed, leaves the array all zero, so the next

@@ -1,25 +1,52 @@
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "app/DisplayLines.h"
 #include "app/WaylandSession.h"
 
 namespace spiketrace {
 
+// What connecting to a display server found: whether it answered, on the
+// screen the environment names; an X server that answered without DISPLAY's
+// screen tells how many screens it has.
+struct Answer {
+    Answer(bool answered = false) : answers(answered) {}
+    static Answer WithoutScreen(int screens)
+    {
+        Answer answer;
+        answer.screens = screens;
+        return answer;
+    }
+
+    bool answers = false;
+    int screens = 0;
+};
+
+// Whether the program can reach a display, and the line it ends with when
+// it cannot.
+struct DisplayCheckResult {
+    bool reachable;
+    std::string line;
+};
+
 // Whether the program can reach a display before Qt is asked for a
 // platform: Qt ends a program whose platform plugin cannot start with an
 // abort, and its hint there speaks of reinstalling, which misleads where
-// the desktop session is what is missing.
+// the desktop session or the platform's name is what is wrong.
 //
 // `variable` reads the environment (a name in, its value or nullptr out),
 // with the platform default already in it; `answers(kind)` tries to connect
 // to the X server ("xcb") or the Wayland compositor ("wayland") that the
-// environment names. Only the platforms that need such a server are
-// checked: for any other one (offscreen, a name Qt does not know) the
-// answer is left to Qt.
-template <typename Lookup, typename Answers>
-bool DisplayReachable(Lookup variable, Answers answers)
+// environment names, and gives an Answer; `platforms()` gives the names of
+// the platforms Qt has, in lower case, a std::vector<std::string>, and is
+// asked only for a name other than xcb and wayland. A platform Qt has that
+// needs no display server (offscreen) is left to Qt.
+template <typename Lookup, typename Answers, typename Platforms>
+DisplayCheckResult CheckDisplays(Lookup variable, Answers answers, Platforms platforms)
 {
     const auto isSet = [&](const char* name) {
         const char* value = variable(name);
@@ -37,7 +64,10 @@ bool DisplayReachable(Lookup variable, Answers answers)
     }
 
     // A list such as "xcb;wayland" is tried in order; a name may carry
-    // options after a colon ("xcb:nomitshm").
+    // options after a colon ("xcb:nomitshm"). Qt takes names in any case.
+    std::vector<std::string> known, unknown;
+    bool serverNamed = false;
+    int screensWithout = 0;
     std::string_view rest = candidates;
     while (!rest.empty()) {
         const std::size_t end = rest.find(';');
@@ -46,46 +76,38 @@ bool DisplayReachable(Lookup variable, Answers answers)
         name = name.substr(0, name.find(':'));
         if (name.empty()) continue;
         if (name == "xcb") {
-            if (isSet("DISPLAY") && answers("xcb")) return true;
+            serverNamed = true;
+            if (!isSet("DISPLAY")) continue;
+            const Answer answer = answers("xcb");
+            if (answer.answers) return {true, {}};
+            if (answer.screens > 0) screensWithout = answer.screens;
         } else if (name.substr(0, 7) == "wayland") {
             // A socket handed over in WAYLAND_SOCKET can be taken only
             // once: it is left to Qt. WAYLAND_DISPLAY unset means
             // "wayland-0".
-            if (isSet("WAYLAND_SOCKET") || answers("wayland")) return true;
+            serverNamed = true;
+            if (isSet("WAYLAND_SOCKET") || Answer(answers("wayland")).answers) return {true, {}};
         } else {
-            return true;
+            if (known.empty()) known = platforms();
+            std::string lower(name);
+            for (char& c : lower)
+                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            if (std::find(known.begin(), known.end(), lower) != known.end()) return {true, {}};
+            unknown.emplace_back(name);
         }
     }
-    return false;
+
+    if (screensWithout > 0) return {false, ScreenMissingLine(variable("DISPLAY"), screensWithout)};
+    if (!serverNamed)
+        return {false, "spiketrace cannot show its window: " + NoSuchPlatform(unknown, known)};
+    std::string line = NoDisplayLine(variable);
+    if (!unknown.empty()) line += "; " + NoSuchPlatform(unknown, known);
+    return {false, line};
 }
 
-// The line the program ends with when it reaches no display: what it
-// needs, and the variables it looked at with their values.
-template <typename Lookup>
-std::string NoDisplayLine(Lookup variable)
-{
-    std::string line =
-        "spiketrace needs a graphical desktop session (X11 or Wayland), and none could be "
-        "reached:";
-    const char* separator = " ";
-    for (const char* name :
-         {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "XDG_SESSION_TYPE"}) {
-        const char* value = variable(name);
-        line += separator;
-        line += name;
-        if (value) {
-            line += '=';
-            line += value;
-        } else {
-            line += " not set";
-        }
-        separator = ", ";
-    }
-    return line;
-}
-
-// The program's check, on this process's environment and real servers:
-// true when a display answers; otherwise it has said so on standard error.
+// The program's check, on this process's environment, its real servers and
+// Qt's platform plugins: true when a display answers; otherwise it has said
+// why not on standard error.
 // An X server that answered keeps the check's connection until
 // EndDisplayCheck(), to be called once Qt has connected.
 bool CheckDisplay();

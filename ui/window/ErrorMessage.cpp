@@ -7,6 +7,7 @@
 #include "sim/Simulation.h"
 #include "sim/TextToNumber.h"
 #include "window/LocaleNumberFormat.h"
+#include "window/ReadableText.h"
 
 namespace spiketrace {
 
@@ -50,9 +51,10 @@ QString Accepted(const ParameterError& bad, const QLocale& locale)
         // The two readings: the point as the decimal separator, and the
         // point as the grouping of thousands, which leaves an integer.
         const NumberFormat format = LocaleNumberFormat(locale);
-        std::string joined = bad.Text();
+        const std::string text = ReadableText(QString::fromStdString(bad.Text())).toStdString();
+        std::string joined = text;
         joined.erase(std::remove(joined.begin(), joined.end(), '.'), joined.end());
-        const QString decimal = Typed(TextToNumber(bad.Text(), format).value, locale);
+        const QString decimal = Typed(TextToNumber(text, format).value, locale);
         const QString grouped = Typed(TextToNumber(joined, format).value, locale);
         return QStringLiteral("Type %1 or %2, whichever you mean.").arg(decimal, grouped);
     }

@@ -19,6 +19,7 @@
 #include "window/LabelFit.h"
 #include "window/LocaleNumberFormat.h"
 #include "window/Placement.h"
+#include "window/ReadableText.h"
 #include "window/RunAnnouncer.h"
 
 namespace spiketrace {
@@ -166,10 +167,15 @@ std::string_view Form1::Text(Parameter parameter) const
                       text.constData() == last.constData() && text.size() == last.size();
     if (!same) {
         last = text;
-        utf8_[field] = text.toStdString();
+        utf8_[field] = ReadableText(text).toStdString();
         identities_[field] = ++lastIdentity_;
     }
     return utf8_[field];
+}
+
+std::string_view Form1::Written(Parameter parameter, std::string_view) const
+{
+    return written_ = texts_[static_cast<int>(parameter)].toStdString();
 }
 
 std::uint64_t Form1::TextIdentity(Parameter parameter) const

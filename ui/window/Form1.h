@@ -44,17 +44,20 @@ private:
     // The field that holds the parameter's text.
     QLineEdit* Field(Parameter parameter) const;
     std::string_view Text(Parameter parameter) const override;
+    std::string_view Written(Parameter parameter, std::string_view read) const override;
     std::uint64_t TextIdentity(Parameter parameter) const override;
     // Runs with the current in I, filled by the protocol.
     void Simulate(StimulusProtocol protocol);
     void Report(const RunError& error);
 
     InputCurrent I{};
-    // The fields' texts as last handed to a run, and in UTF-8: a run reads
-    // a and b at every step, and a text is converted again only when the
-    // field holds another one.
+    // The fields' texts as last handed to a run, and in UTF-8 as the run
+    // reads them (ReadableText): a run reads a and b at every step, and a
+    // text is converted again only when the field holds another one.
     mutable QString texts_[4];
     mutable std::string utf8_[4];
+    // The text a failed run quotes, as the field holds it.
+    mutable std::string written_;
     // Counts the texts handed out: each new one gets the next number.
     mutable std::uint64_t identities_[4]{};
     mutable std::uint64_t lastIdentity_ = 0;

@@ -2,18 +2,38 @@
 
 #include <QLocale>
 
+#include "window/ReadableText.h"
+
 namespace spiketrace {
+
+namespace {
+
+// The zero of every script of decimal digits (Unicode's Nd) Qt knows: each
+// script's digits one to nine follow its zero.
+std::vector<char32_t> ScriptZeros()
+{
+    std::vector<char32_t> zeros;
+    for (char32_t c = 0x80; c <= QChar::LastValidCodePoint; ++c)
+        if (QChar::category(c) == QChar::Number_DecimalDigit && QChar::digitValue(c) == 0)
+            zeros.push_back(c);
+    return zeros;
+}
+
+std::string Readable(const QString& text) { return ReadableText(text).toStdString(); }
+
+}  // namespace
 
 NumberFormat LocaleNumberFormat(const QLocale& locale)
 {
-    NumberFormat format(locale.decimalPoint().toStdString());
-    format.groupSeparator = locale.groupSeparator().toStdString();
-    format.negativeSign = locale.negativeSign().toStdString();
-    format.positiveSign = locale.positiveSign().toStdString();
-    // The locale's digits follow its zero in Unicode, as in every locale Qt
-    // knows; zeroDigit() may be a surrogate pair, hence UCS-4.
-    const QList<uint> zero = locale.zeroDigit().toUcs4();
-    if (zero.size() == 1 && zero.front() != '0') format.scriptZeros = {char32_t(zero.front())};
+    // The locale's separators and signs as a field's text reaches the run:
+    // Qt writes the minus of Persian with a left-to-right mark before it,
+    // which the reading removes from the text.
+    NumberFormat format(Readable(locale.decimalPoint()));
+    format.groupSeparator = Readable(locale.groupSeparator());
+    format.negativeSign = Readable(locale.negativeSign());
+    format.positiveSign = Readable(locale.positiveSign());
+    static const std::vector<char32_t> zeros = ScriptZeros();
+    format.scriptZeros = zeros;
     return format;
 }
 

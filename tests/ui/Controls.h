@@ -72,4 +72,11 @@ inline void ExpectDcReference(Form1& form)
     QVERIFY(AllZero(form.Current()));
 }
 
+// A message as the window writes it, spelled with ⟨ and ⟩ for the ends of
+// its left-to-right isolates (U+2066 and U+2069), which show nothing.
+inline QString Isolates(QString spelled)
+{
+    return spelled.replace(QChar(0x27E8), QChar(0x2066)).replace(QChar(0x27E9), QChar(0x2069));
+}
+
 }  // namespace spiketrace

@@ -20,9 +20,9 @@ namespace {
 
 // The ends of the messages for a text that is no number and one too large.
 const QString NotANumber =
-    QStringLiteral("is not a number. Type a decimal number such as 0.2 or -6.5e1.");
+    QStringLiteral("is not a number. Type a decimal number such as ⟨0.2⟩ or ⟨-6.5e1⟩.");
 const QString TooLarge =
-    QStringLiteral("is too large. Type a number between -1e308 and 1e308.");
+    QStringLiteral("is too large. Type a number between ⟨-1e308⟩ and ⟨1e308⟩.");
 
 bool ShowActive(Form1& form)
 {
@@ -498,14 +498,14 @@ void TestForm1::badParameters_data()
             const QString why = QString::fromLatin1(text) == "1e400" ? TooLarge : NotANumber;
             QTest::addRow("%s \"%s\"", qPrintable(name), text)
                 << "DCdep" << field << text
-                << QStringLiteral("%1: \"%2\" %3").arg(name, QLatin1String(text), why)
+                << QStringLiteral("%1: \"⟨%2⟩\" %3").arg(name, QLatin1String(text), why)
                 << potentialTo << currentTo;
         }
     }
     // A field takes any amount of text; the message shows its start.
     QTest::newRow("b, a long word")
         << "DCdep" << "B" << QString(1000, QLatin1Char('x'))
-        << QStringLiteral("b: \"%1\u2026\" %2").arg(QString(40, QLatin1Char('x')), NotANumber)
+        << QStringLiteral("b: \"⟨%1\u2026⟩\" %2").arg(QString(40, QLatin1Char('x')), NotANumber)
         << -1 << -1;
     QTest::newRow("c \"abc\", HyperP reaches no crossing")
         << "HyperP" << "C" << "abc" << "" << 526 << 526;
@@ -536,7 +536,7 @@ void TestForm1::badParameters()
     MessageCloser catcher;
     QTest::mouseClick(Find<QPushButton>(form, button), Qt::LeftButton);
     QCoreApplication::processEvents();
-    QCOMPARE(catcher.Texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(catcher.Texts(), message.isEmpty() ? QStringList() : QStringList{Isolates(message)});
     if (!message.isEmpty()) {
         const MessageCloser::Message& shown = catcher.messages.first();
         QCOMPARE(shown.icon, QMessageBox::Critical);
@@ -623,21 +623,22 @@ void TestForm1::localeMessages_data()
 
     QTest::newRow("de_DE, a word")
         << "de_DE" << "B" << "abc"
-        << "b: \"abc\" is not a number. Type a decimal number such as 0,2 or -6,5e1.";
+        << "b: \"⟨abc⟩\" is not a number. Type a decimal number such as ⟨0,2⟩ or ⟨-6,5e1⟩.";
     QTest::newRow("de_DE, one or a thousand")
-        << "de_DE" << "A" << "1.000" << "a: \"1.000\" is ambiguous. Type 1 or 1000, whichever you mean.";
+        << "de_DE" << "A" << "1.000"
+        << "a: \"⟨1.000⟩\" is ambiguous. Type ⟨1⟩ or ⟨1000⟩, whichever you mean.";
     QTest::newRow("de_DE, a decimal reading with a fraction")
         << "de_DE" << "B" << "1.500"
-        << "b: \"1.500\" is ambiguous. Type 1,5 or 1500, whichever you mean.";
+        << "b: \"⟨1.500⟩\" is ambiguous. Type ⟨1,5⟩ or ⟨1500⟩, whichever you mean.";
     QTest::newRow("de_DE, signed, read at the first crossing")
         << "de_DE" << "C" << "-65.000"
-        << "c: \"-65.000\" is ambiguous. Type -65 or -65000, whichever you mean.";
+        << "c: \"⟨-65.000⟩\" is ambiguous. Type ⟨-65⟩ or ⟨-65000⟩, whichever you mean.";
     QTest::newRow("de_DE, a lone 0 before the point") << "de_DE" << "A" << "0.020" << "";
     QTest::newRow("de_DE, four digits after the point") << "de_DE" << "D" << "8.0000" << "";
     QTest::newRow("en_US, no grouping point") << "en_US" << "D" << "8.000" << "";
     QTest::newRow("sv_SE, too large")
         << "sv_SE" << "B" << "1e400"
-        << "b: \"1e400\" is too large. Type a number between \u22121e308 and 1e308.";
+        << "b: \"⟨1e400⟩\" is too large. Type a number between ⟨\u22121e308⟩ and ⟨1e308⟩.";
 }
 
 void TestForm1::localeMessages()
@@ -654,7 +655,7 @@ void TestForm1::localeMessages()
     if (message.isEmpty())
         ExpectDcReference(form);
     else
-        QCOMPARE(Click(form, "DCdep"), QStringList{message});
+        QCOMPARE(Click(form, "DCdep"), QStringList{Isolates(message)});
 }
 
 // Notes the input and close events that reach the window while a run is in

@@ -7,36 +7,35 @@
 #include "sim/Simulation.h"
 #include "sim/TextToNumber.h"
 #include "window/LocaleNumberFormat.h"
+#include "window/MessageText.h"
 #include "window/ReadableText.h"
 
 namespace spiketrace {
 
 namespace {
 
-// A field may hold any amount of text; the message shows enough of it to
-// recognise it by.
-QString Quoted(const std::string& text)
+// A number written with the point and the hyphen, ASCII digits and the
+// exponent as e, set in the locale's own way: its separator and its minus
+// (Qt would write the exponent of Arabic as "اس", which the reading does
+// not take). The isolate, not the marks of the locale's minus, keeps it in
+// order.
+QString Example(const QString& text, const QLocale& locale)
 {
-    constexpr int Shown = 40;
-    QString s = QString::fromStdString(text);
-    if (s.size() > Shown) s = s.left(Shown) + QChar(0x2026);
-    return QLatin1Char('"') + s + QLatin1Char('"');
+    return Isolated(QString(text)
+                        .replace(QLatin1Char('.'), locale.decimalPoint())
+                        .replace(QLatin1Char('-'), ReadableText(locale.negativeSign())));
 }
 
-// A number as the user would type it under the locale: its separator and
-// signs, no grouping.
-QString Typed(double x, QLocale locale)
-{
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(x, 'g', QLocale::FloatingPointShortest);
-}
-
-// An example written with the point and the hyphen, in the locale's own way.
 QString Example(const char* text, const QLocale& locale)
 {
-    return QString::fromLatin1(text)
-        .replace(QLatin1Char('.'), locale.decimalPoint())
-        .replace(QLatin1Char('-'), locale.negativeSign());
+    return Example(QString::fromLatin1(text), locale);
+}
+
+// A number as the user would type it: the shortest text that reads as it,
+// no grouping.
+QString Typed(double x, const QLocale& locale)
+{
+    return Example(QString::number(x, 'g', QLocale::FloatingPointShortest), locale);
 }
 
 // What the field would accept instead: one sentence after the fault.
@@ -69,12 +68,12 @@ QString ErrorMessage(const RunError& error, const QLocale& locale)
 {
     if (const auto* bad = dynamic_cast<const ParameterError*>(&error)) {
         return QStringLiteral("%1: %2 %3. %4")
-            .arg(QLatin1String(NameOf(bad->Field())), Quoted(bad->Text()),
+            .arg(QLatin1String(NameOf(bad->Field())), Quoted(QString::fromStdString(bad->Text())),
                  QLatin1String(bad->Reason()), Accepted(*bad, locale));
     }
-    const QString advice = QStringLiteral(
-        " A run reads a, b, c and d; try smaller values of a or b.");
     if (const auto* diverged = dynamic_cast<const FloatingPointError*>(&error)) {
+        const QString advice = QStringLiteral(
+            " A run reads a, b, c and d; try smaller values of a or b.");
         if (diverged->Step() == 0)
             return QStringLiteral("The simulation diverged at its start: b × (−65) exceeded "
                                   "the range of double precision.") + advice;

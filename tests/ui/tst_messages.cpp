@@ -1,0 +1,186 @@
+// The messages about a failed run as a user reads and retypes them: a
+// quoted text shortened between graphemes, with what shows nothing made
+// visible; and each example, in right-to-left locales too, reading on the screen in
+// the order it is typed, and accepted when typed so.
+
+#include <QInputMethodEvent>
+#include <QTextLayout>
+#include <QtTest>
+
+#include "Controls.h"
+#include "window/MessageText.h"
+
+using namespace spiketrace;
+
+namespace {
+
+constexpr QChar Lri(0x2066), Pdi(0x2069);
+
+// The texts of the message's isolates that are no quotation (those follow
+// a quotation mark): the numbers it suggests.
+QStringList Examples(const QString& message)
+{
+    QStringList examples;
+    for (qsizetype at = message.indexOf(Lri); at >= 0; at = message.indexOf(Lri, at + 1)) {
+        const qsizetype end = message.indexOf(Pdi, at);
+        if (at == 0 || message[at - 1] != QLatin1Char('"'))
+            examples << message.mid(at + 1, end - at - 1);
+    }
+    return examples;
+}
+
+// The example as a user types what the screen shows: its visible characters.
+QString AsShown(const QString& example)
+{
+    QString shown;
+    for (const char32_t c : example.toUcs4())
+        if (QChar::category(c) != QChar::Other_Format) shown += QChar::fromUcs4(c);
+    return shown;
+}
+
+// Whether each example's visible characters stand on the screen from left to
+// right in the order they are typed, with the message laid out as one line
+// of a paragraph in `direction`.
+QString OutOfOrder(const QString& message, Qt::LayoutDirection direction)
+{
+    QTextLayout layout(message);
+    QTextOption option;
+    option.setTextDirection(direction);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    layout.createLine().setLineWidth(100000);
+    layout.endLayout();
+    for (qsizetype at = message.indexOf(Lri); at >= 0; at = message.indexOf(Lri, at + 1)) {
+        qreal left = -1;
+        for (qsizetype i = at + 1; message[i] != Pdi; ++i) {
+            if (message[i].category() == QChar::Other_Format) continue;
+            const QList<QGlyphRun> runs = layout.glyphRuns(int(i), 1);
+            if (runs.isEmpty() || runs.first().positions().isEmpty()) continue;
+            const qreal x = runs.first().positions().first().x();
+            if (x <= left) return message.mid(at, message.indexOf(Pdi, at) - at + 1);
+            left = x;
+        }
+    }
+    return {};
+}
+
+// Types the text into the field as an input method commits it.
+void Type(QLineEdit* field, const QString& text)
+{
+    field->clear();
+    field->setFocus();
+    for (const char32_t c : text.toUcs4()) {
+        QInputMethodEvent event;
+        event.setCommitString(QChar::fromUcs4(c).operator QStringView().toString());
+        QCoreApplication::sendEvent(field, &event);
+    }
+}
+
+}  // namespace
+
+class TestMessages : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { QLocale::setDefault(QLocale::c()); }
+    void quoted_data();
+    void quoted();
+    void examplesTypedAsShown_data();
+    void examplesTypedAsShown();
+};
+
+void TestMessages::quoted_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("quoted");  // ⟨ and ⟩: the isolate's ends
+
+    const QString x39(39, QLatin1Char('x'));
+    QTest::newRow("plain") << "abc" << "\"⟨abc⟩\"";
+    QTest::newRow("empty") << "" << "\"⟨⟩\"";
+    QTest::newRow("40 characters") << QString(40, QLatin1Char('x'))
+                                   << "\"⟨" + QString(40, QLatin1Char('x')) + "⟩\"";
+    QTest::newRow("41 characters") << QString(41, QLatin1Char('x'))
+                                   << "\"⟨" + QString(40, QLatin1Char('x')) + "…⟩\"";
+    // A cut after 40 code units would fall inside the surrogate pair, the
+    // skin tone or the combined accent.
+    QTest::newRow("emoji at the cut") << x39 + "\U0001F44Dyz"
+                                      << "\"⟨" + x39 + "\U0001F44D…⟩\"";
+    QTest::newRow("emoji with a skin tone") << x39 + "\U0001F44D\U0001F3FDyz"
+                                            << "\"⟨" + x39 + "\U0001F44D\U0001F3FD…⟩\"";
+    QTest::newRow("combined accent") << x39 + "e\u0301z" << "\"⟨" + x39 + "e\u0301…⟩\"";
+    QTest::newRow("41 snowmen") << QString(41, QChar(0x2603))
+                                << "\"⟨" + QString(40, QChar(0x2603)) + "…⟩\"";
+    QTest::newRow("a very long text") << "1" + QString(10'000'000, QLatin1Char('0'))
+                                      << "\"⟨1" + QString(39, QLatin1Char('0')) + "…⟩\"";
+    // What shows nothing, or breaks the line.
+    QTest::newRow("right-to-left mark") << "0.2\u200F" << "\"⟨0.2<U+200F>⟩\"";
+    QTest::newRow("marks and zero width")
+        << "\u061C\u200B8\uFEFF" << "\"⟨<U+061C><U+200B>8<U+FEFF>⟩\"";
+    QTest::newRow("a tag beyond the BMP") << "8\U000E0041" << "\"⟨8<U+E0041>⟩\"";
+    QTest::newRow("control character") << QStringLiteral("8\u0007") << "\"⟨8<U+0007>⟩\"";
+    QTest::newRow("newline") << "0.02\n" << "\"⟨0.02⏎⟩\"";
+    QTest::newRow("CR LF") << "0.02\r\n" << "\"⟨0.02⏎⟩\"";
+    QTest::newRow("line separator") << "1\u20282" << "\"⟨1⏎2⟩\"";
+    QTest::newRow("tab stays") << "\t8" << "\"⟨\t8⟩\"";
+}
+
+void TestMessages::quoted()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, quoted);
+    QCOMPARE(Quoted(text), Isolates(quoted));
+}
+
+// Each example a message suggests, typed as the screen shows it, is read:
+// the message and its number stay in the order they are typed whichever
+// way the paragraph runs.
+void TestMessages::examplesTypedAsShown_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("examples");
+    QTest::addColumn<QString>("retyped");  // the field the examples go into
+
+    for (const char* locale : {"ar_EG", "fa_IR", "he_IL", "de_DE"}) {
+        QTest::addRow("%s, not a number", locale) << locale << "B" << "abc" << 2 << "B";
+        QTest::addRow("%s, too large", locale) << locale << "A" << "1e999" << 2 << "A";
+    }
+    QTest::newRow("de_DE, ambiguous") << "de_DE" << "B" << "1.500" << 2 << "B";
+}
+
+void TestMessages::examplesTypedAsShown()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(int, examples);
+    QFETCH(QString, retyped);
+
+    QLocale::setDefault(QLocale(locale));
+    Form1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    Field(form, field)->setText(text);
+    const QStringList messages = Click(form, "DCdep");
+    QCOMPARE(messages.size(), 1);
+    const QString& message = messages.first();
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        const QString reordered = OutOfOrder(message, direction);
+        QVERIFY2(reordered.isEmpty(), qPrintable("reordered: " + reordered + " in " + message));
+    }
+
+    const QStringList suggested = Examples(message);
+    QCOMPARE(suggested.size(), examples);
+    for (const QString& example : suggested) {
+        form.Reset_Click();
+        Type(Field(form, retyped), AsShown(example));
+        QCOMPARE(Field(form, retyped)->text(), AsShown(example));
+        const QString name = retyped.toLower() + QLatin1String(": ");
+        for (const QString& after : Click(form, "DCdep"))
+            QVERIFY2(!after.startsWith(name), qPrintable(example + " refused: " + after));
+    }
+}
+
+QTEST_MAIN(TestMessages)
+#include "tst_messages.moc"

@@ -1,6 +1,7 @@
 // The messages about a failed run as a user reads and retypes them: a
 // quoted text shortened between graphemes, with what shows nothing made
-// visible; and each example, in right-to-left locales too, reading on the screen in
+// visible; the advice after a divergence naming the parameter at fault;
+// and each example, in right-to-left locales too, reading on the screen in
 // the order it is typed, and accepted when typed so.
 
 #include <QInputMethodEvent>
@@ -8,6 +9,8 @@
 #include <QtTest>
 
 #include "Controls.h"
+#include "sim/RunError.h"
+#include "window/ErrorMessage.h"
 #include "window/MessageText.h"
 
 using namespace spiketrace;
@@ -85,6 +88,8 @@ private slots:
     void cleanup() { QLocale::setDefault(QLocale::c()); }
     void quoted_data();
     void quoted();
+    void advice_data();
+    void advice();
     void examplesTypedAsShown_data();
     void examplesTypedAsShown();
 };
@@ -131,6 +136,56 @@ void TestMessages::quoted()
     QCOMPARE(Quoted(text), Isolates(quoted));
 }
 
+// Where c or d is far beyond the values the model is meant for, the advice
+// names it and suggests a value; otherwise it suggests smaller a or b.
+void TestMessages::advice_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QList<double>>("values");  // a to d; NaN: not read
+    QTest::addColumn<QString>("advice");        // the message's last sentence
+
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("c = 1e300")
+        << "en_US" << QList<double>{0.02, 0.2, 1e300, 8}
+        << "c = ⟨1e+300⟩ is far beyond the usual reset potentials, some tens of mV below zero; "
+           "try c = ⟨-65⟩.";
+    QTest::newRow("c = -1.5e200, ar_EG")
+        << "ar_EG" << QList<double>{0.02, 0.2, -1.5e200, 8}
+        << "c = ⟨-1٫5e+200⟩ is far beyond the usual reset potentials, some tens of mV below "
+           "zero; try c = ⟨-65⟩.";
+    QTest::newRow("d = 1e308")
+        << "en_US" << QList<double>{0.02, 0.2, -65, 1e308}
+        << "d = ⟨1e+308⟩ is far beyond the usual increments of u at a spike, a few units; try "
+           "d = ⟨8⟩.";
+    QTest::newRow("both")
+        << "en_US" << QList<double>{0.02, 0.2, 1e300, -1e300}
+        << "c = ⟨1e+300⟩ and d = ⟨-1e+300⟩ are far beyond the model's usual values; try c = "
+           "⟨-65⟩ and d = ⟨8⟩.";
+    QTest::newRow("a = 30") << "en_US" << QList<double>{30, 0.2, -65, 8}
+                            << "A run reads a, b, c and d; try smaller values of a or b.";
+    QTest::newRow("c = 1000, within reach")
+        << "en_US" << QList<double>{30, 0.2, 1000, 8}
+        << "A run reads a, b, c and d; try smaller values of a or b.";
+    QTest::newRow("c and d not read") << "en_US" << QList<double>{none, 1e307, none, none}
+                                      << "A run reads a, b, c and d; try smaller values of a or b.";
+}
+
+void TestMessages::advice()
+{
+    QFETCH(QString, locale);
+    QFETCH(QList<double>, values);
+    QFETCH(QString, advice);
+
+    ParameterValues read;
+    for (int p = 0; p < 4; ++p)
+        if (!std::isnan(values[p])) read[p] = values[p];
+    const QString message =
+        ErrorMessage(FloatingPointError(544, Statement::Derivative, read), QLocale(locale));
+    QVERIFY2(message.startsWith(QLatin1String("The simulation diverged at t = ")),
+             qPrintable(message));
+    QVERIFY2(message.endsWith(QLatin1String(". ") + Isolates(advice)), qPrintable(message));
+}
+
 // Each example a message suggests, typed as the screen shows it, is read:
 // the message and its number stay in the order they are typed whichever
 // way the paragraph runs.
@@ -145,6 +200,8 @@ void TestMessages::examplesTypedAsShown_data()
     for (const char* locale : {"ar_EG", "fa_IR", "he_IL", "de_DE"}) {
         QTest::addRow("%s, not a number", locale) << locale << "B" << "abc" << 2 << "B";
         QTest::addRow("%s, too large", locale) << locale << "A" << "1e999" << 2 << "A";
+        QTest::addRow("%s, c diverges", locale) << locale << "C" << "1e300" << 2 << "C";
+        QTest::addRow("%s, d diverges", locale) << locale << "D" << "1e300" << 2 << "D";
     }
     QTest::newRow("de_DE, ambiguous") << "de_DE" << "B" << "1.500" << 2 << "B";
 }

@@ -2,6 +2,8 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 #include "sim/RunError.h"
 #include "sim/Simulation.h"
@@ -38,6 +40,32 @@ QString Typed(double x, const QLocale& locale)
     return Example(QString::number(x, 'g', QLocale::FloatingPointShortest), locale);
 }
 
+// The model is meant for a reset potential c of some tens of mV below zero
+// and an increment d of u of a few units; a run that diverges with either
+// beyond a thousand in size owes it to that one, and a or b are not to be
+// blamed. The suggestions are the start-up values.
+QString Advice(const FloatingPointError& diverged, const QLocale& locale)
+{
+    constexpr double FarBeyond = 1000;
+    const std::optional<double> c = diverged.Value(Parameter::C);
+    const std::optional<double> d = diverged.Value(Parameter::D);
+    const bool farC = c && std::abs(*c) > FarBeyond;
+    const bool farD = d && std::abs(*d) > FarBeyond;
+    if (farC && farD)
+        return QStringLiteral(" c = %1 and d = %2 are far beyond the model's usual values; "
+                              "try c = %3 and d = %4.")
+            .arg(Typed(*c, locale), Typed(*d, locale), Typed(-65, locale), Typed(8, locale));
+    if (farC)
+        return QStringLiteral(" c = %1 is far beyond the usual reset potentials, some tens of "
+                              "mV below zero; try c = %2.")
+            .arg(Typed(*c, locale), Typed(-65, locale));
+    if (farD)
+        return QStringLiteral(" d = %1 is far beyond the usual increments of u at a spike, a "
+                              "few units; try d = %2.")
+            .arg(Typed(*d, locale), Typed(8, locale));
+    return QStringLiteral(" A run reads a, b, c and d; try smaller values of a or b.");
+}
+
 // What the field would accept instead: one sentence after the fault.
 QString Accepted(const ParameterError& bad, const QLocale& locale)
 {
@@ -72,8 +100,7 @@ QString ErrorMessage(const RunError& error, const QLocale& locale)
                  QLatin1String(bad->Reason()), Accepted(*bad, locale));
     }
     if (const auto* diverged = dynamic_cast<const FloatingPointError*>(&error)) {
-        const QString advice = QStringLiteral(
-            " A run reads a, b, c and d; try smaller values of a or b.");
+        const QString advice = Advice(*diverged, locale);
         if (diverged->Step() == 0)
             return QStringLiteral("The simulation diverged at its start: b × (−65) exceeded "
                                   "the range of double precision.") + advice;

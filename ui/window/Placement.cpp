@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <limits>
 
@@ -51,6 +52,10 @@ QLineEdit* PlaceField(QWidget* parent, const char* name, const char* text, const
     auto* field = Place<QLineEdit>(parent, name, QLatin1String(text), at);
     field->setMaxLength(std::numeric_limits<int>::max());
     field->setAccessibleName(QLatin1String(accessibleName));
+    // One alignment whatever the text starts with (a minus with its mark is
+    // right-to-left text): the locale's reading direction.
+    const bool rightToLeft = QLocale().textDirection() == Qt::RightToLeft;
+    field->setAlignment(Qt::AlignAbsolute | (rightToLeft ? Qt::AlignRight : Qt::AlignLeft));
     return field;
 }
 

@@ -1,21 +1,30 @@
 // libFuzzer target for reading a parameter field's text as a number, under
 // the point and under the comma as the locale's decimal separator, and under
-// the comma with the point as the grouping separator (ASCII signs and
-// digits).
+// the comma with the point as the grouping separator (ASCII digits), and as
+// the window reads a field under Qt's locales.
 //
 // Every input is used twice under each separator:
 //  - its bytes, as they stand, are a field's text. The outcome is a finite
 //    double, a type mismatch or an overflow, nothing else, and it is the one
 //    the standard library gives: std::from_chars in the general format on
-//    the text with its blanks trimmed and the separator written as a point.
-//    A text that from_chars reads in full is accepted, unless it is one of
-//    the library's words for infinity and NaN, which are refused; a text it
-//    does not read is refused. Under the grouping point, a text of a sign,
-//    one to three digits (not a lone 0), the point and three digits is
-//    ambiguous instead, with the value read with the point as decimals.
+//    the text with its blanks trimmed, the separator written as a point and
+//    U+2212 as the hyphen. A text that from_chars reads in full is accepted,
+//    unless it is one of the library's words for infinity and NaN, which are
+//    refused; a text it does not read is refused. Under the grouping point,
+//    a text of a sign, one to three digits (not a lone 0), the point and
+//    three digits is ambiguous instead, with the value read with the point
+//    as decimals.
 //  - its bytes steer the writing of a text of the accepted grammar (blanks,
 //    sign, digits with at most one separator, exponent), with runs of
 //    hundreds of digits; that text must be accepted, with the same outcome.
+//
+// And once, as the window reads it (ReadableText, then the grammar under
+// the number format of Qt's en_US, de_DE, fa_IR and sv_SE): a text that is
+// accepted keeps its value when every format character (Unicode's Cf) is
+// removed from it, and when it is normalised (NFKC), read by the run alone
+// and by the window; and a text of the grammar dressed as other scripts
+// and input methods write it (marks, digits of another script, U+2212,
+// full-width signs, Unicode blanks) reads as the plain one.
 //
 // A failed check prints the text and both outcomes and aborts, so that
 // libFuzzer keeps the input as a crash.
@@ -35,7 +44,13 @@
 #include <string_view>
 #include <system_error>
 
+#include <QChar>
+#include <QLocale>
+#include <QString>
+
 #include "sim/TextToNumber.h"
+#include "window/LocaleNumberFormat.h"
+#include "window/ReadableText.h"
 
 using namespace spiketrace;
 
@@ -99,19 +114,47 @@ void PrintText(std::string_view text)
     std::abort();
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+// The blanks the reading takes around a number, in UTF-8: ASCII's, the next
+// line, the Unicode spaces and the line and paragraph separators.
+constexpr std::string_view Blanks[] = {
+    " ", "\t", "\n", "\v", "\f", "\r", "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80",
+    "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84",
+    "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89",
+    "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
+    "\xE3\x80\x80"};
+constexpr std::string_view MinusSign = "\xE2\x88\x92";
 
-// The standard library's reading of the text, the separator written as a
-// point. from_chars takes no blanks and no plus sign, so the blanks around
-// the text are trimmed and one plus sign before a digit or point is
-// dropped. Where from_chars reports the value out of range (leaving it
-// unset), strtod in the C locale tells an overflow (infinity) from an
-// underflow (the signed zero it rounds to).
+void TrimBlanks(std::string_view& text)
+{
+    for (bool trimmed = true; trimmed;) {
+        trimmed = false;
+        for (const std::string_view blank : Blanks) {
+            if (text.substr(0, blank.size()) == blank) {
+                text.remove_prefix(blank.size());
+                trimmed = true;
+            }
+            if (text.size() >= blank.size() && text.substr(text.size() - blank.size()) == blank) {
+                text.remove_suffix(blank.size());
+                trimmed = true;
+            }
+        }
+    }
+}
+
 Outcome Reference(std::string_view text, char separator, bool pointGroups)
 {
     constexpr Outcome mismatch{Conversion::TypeMismatch, 0.0};
-    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    TrimBlanks(text);
+    std::string minus;
+    for (std::size_t at = 0; at < text.size();) {
+        if (text.substr(at, MinusSign.size()) == MinusSign) {
+            minus += '-';
+            at += MinusSign.size();
+        } else {
+            minus += text[at++];
+        }
+    }
+    text = minus;
     static const std::regex thousands("[+-]?(?!0\\.)[0-9]{1,3}\\.[0-9]{3}");
     const bool ambiguous = pointGroups && text.size() <= 8 &&
                            std::regex_match(text.begin(), text.end(), thousands);
@@ -235,6 +278,114 @@ void Check(const std::uint8_t* data, std::size_t size, const NumberFormat& forma
         Fail("differs from the standard library", text, separator, grammar, &grammarExpected);
 }
 
+// ---- the window's reading: format characters and compatibility forms ----
+
+bool IsFormat(char32_t c) { return QChar::category(c) == QChar::Other_Format; }
+
+QString WithoutFormat(const QString& text)
+{
+    QString without;
+    for (const char32_t c : text.toUcs4())
+        if (!IsFormat(c)) without += QChar::fromUcs4(c);
+    return without;
+}
+
+QString Nfkc(const QString& text) { return text.normalized(QString::NormalizationForm_KC); }
+
+std::string Utf8(const QString& text) { return text.toUtf8().toStdString(); }
+
+// A field's text as the window reads it: ReadableText, then the run's grammar.
+Outcome ReadAsTheWindow(const QString& text, const NumberFormat& format)
+{
+    return Convert(Utf8(ReadableText(text)), format);
+}
+
+// An accepted text must keep its value when its format characters are
+// removed or it is normalised, read by the run alone and as the window
+// reads it.
+void CheckForms(const QString& text, const NumberFormat& format, const char* locale)
+{
+    const auto check = [&](const char* what, const Outcome& accepted, const Outcome& other,
+                           const QString& otherText) {
+        if (accepted.status != Conversion::Ok || Same(accepted, other)) return;
+        std::fprintf(stderr, "\n*** %s, under %s; the other text:\n", what, locale);
+        PrintText(Utf8(otherText));
+        Fail(what, Utf8(text), format.decimalSeparator[0], other, &accepted);
+    };
+    const QString nfkc = Nfkc(text), without = WithoutFormat(text);
+    const Outcome run = Convert(Utf8(text), format);
+    check("NFKC changes the run's reading", run, Convert(Utf8(nfkc), format), nfkc);
+    check("removing Cf changes the run's reading", run, Convert(Utf8(without), format), without);
+    const Outcome window = ReadAsTheWindow(text, format);
+    check("NFKC changes the window's reading", window, ReadAsTheWindow(nfkc, format), nfkc);
+    check("removing Cf changes the window's reading", window, ReadAsTheWindow(without, format),
+          without);
+}
+
+// A text of the grammar as other scripts and input methods write it, from
+// the ASCII one: format characters put in anywhere, the digits of one other
+// script, the minus as U+2212 or full-width, the separator full-width, the
+// blanks as Unicode spaces and line breaks. The window reads it as the ASCII
+// one.
+QString Dressed(FuzzedDataProvider& in, const std::string& ascii)
+{
+    static const char16_t marks[] = {u'\u200E', u'\u200F', u'\u061C', u'\u200B', u'\uFEFF',
+                                     u'\u2066', u'\u2069', u'\u00AD', u'\u2060'};
+    static const char32_t zeros[] = {U'0', 0x660, 0x6F0, 0x966, 0xFF10, 0x1D7CE, 0x1E950};
+    static const char16_t blanks[] = {u' ', u'\n', u'\r', u'\u00A0', u'\u202F', u'\u2003',
+                                      u'\u3000', u'\u2028'};
+    const auto pick = [&](const auto& from) {
+        return from[in.ConsumeIntegralInRange<std::size_t>(0, std::size(from) - 1)];
+    };
+    const char32_t zero = pick(zeros);
+    const bool fullWidthSigns = in.ConsumeBool();
+    QString dressed;
+    for (const char c : ascii) {
+        if (in.ConsumeIntegralInRange(0, 3) == 0)
+            dressed += QChar(pick(marks));
+        if (c >= '0' && c <= '9')
+            dressed += QChar::fromUcs4(zero + (c - '0'));
+        else if (c == '-')
+            dressed += fullWidthSigns ? QChar(0xFF0D) : QChar(0x2212);
+        else if (c == '+' && fullWidthSigns)
+            dressed += QChar(0xFF0B);
+        else if (c == '.' && fullWidthSigns)
+            dressed += QChar(0xFF0E);
+        else if (c == ' ' || c == '\t')
+            dressed += QChar(pick(blanks));
+        else
+            dressed += QLatin1Char(c);
+    }
+    return dressed;
+}
+
+void CheckWindowReading(const std::uint8_t* data, std::size_t size)
+{
+    struct Locale {
+        const char* name;
+        NumberFormat format;
+    };
+    static const Locale locales[] = {{"en_US", LocaleNumberFormat(QLocale("en_US"))},
+                                     {"de_DE", LocaleNumberFormat(QLocale("de_DE"))},
+                                     {"fa_IR", LocaleNumberFormat(QLocale("fa_IR"))},
+                                     {"sv_SE", LocaleNumberFormat(QLocale("sv_SE"))}};
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+    for (const Locale& locale : locales) CheckForms(text, locale.format, locale.name);
+
+    FuzzedDataProvider in(data, size);
+    const std::string ascii = GrammarText(in, '.');
+    const QString dressed = Dressed(in, ascii);
+    const Locale& english = locales[0];
+    const Outcome plain = ReadAsTheWindow(QString::fromStdString(ascii), english.format);
+    const Outcome read = ReadAsTheWindow(dressed, english.format);
+    if (!Same(plain, read)) {
+        std::fprintf(stderr, "\n*** dressed differently, read differently; the plain text:\n");
+        PrintText(ascii);
+        Fail("a dressed text of the grammar", Utf8(dressed), '.', read, &plain);
+    }
+    CheckForms(dressed, english.format, english.name);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -249,5 +400,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(data, size, point);
     Check(data, size, comma);
     Check(data, size, german);
+    CheckWindowReading(data, size);
     return 0;
 }

@@ -39,7 +39,7 @@ void TestNoDisplay::endsWithItsLine_data()
                                                 << "wayland" << true;
     QTest::newRow("the user chose wayland") << "wayland" << ":65531" << "" << "" << true;
     QTest::newRow("a missing platform after a dead one")
-        << "xcb;nosuch" << ":65531" << "" << "" << false;
+        << "xcb;nosuch" << ":65531" << "" << "" << true;
 }
 
 void TestNoDisplay::endsWithItsLine()

@@ -636,6 +636,14 @@ void TestForm1::localeMessages_data()
     QTest::newRow("de_DE, a lone 0 before the point") << "de_DE" << "A" << "0.020" << "";
     QTest::newRow("de_DE, four digits after the point") << "de_DE" << "D" << "8.0000" << "";
     QTest::newRow("en_US, no grouping point") << "en_US" << "D" << "8.000" << "";
+    // Reset's texts in right-to-left locales: their own digits, separator,
+    // and minus with its mark.
+    for (const char* locale : {"ar_EG", "fa_IR", "he_IL"}) {
+        const QLocale l{QLatin1String(locale)};
+        QTest::addRow("%s, Reset's a", locale)
+            << locale << "A" << l.toString(0.02, 'g', QLocale::FloatingPointShortest) << "";
+        QTest::addRow("%s, Reset's c", locale) << locale << "C" << l.toString(qint16(-65)) << "";
+    }
     QTest::newRow("sv_SE, too large")
         << "sv_SE" << "B" << "1e400"
         << "b: \"⟨1e400⟩\" is too large. Type a number between ⟨\u22121e308⟩ and ⟨1e308⟩.";

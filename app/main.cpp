@@ -5,6 +5,7 @@
 #include "app/FixedBorder.h"
 #include "app/PlatformDefaults.h"
 #include "app/QtMessages.h"
+#include "app/SessionBus.h"
 #include "app/WindowGone.h"
 #include "icon/Icon.h"
 #include "window/Form1.h"
@@ -20,6 +21,7 @@ int main(int argc, char* argv[])
     SetPlatformDefaults();
     InstallMessageHandler();
     if (!CheckDisplay()) return 1;
+    ChooseSessionBus();
 
     QApplication app(argc, argv);
     EndDisplayCheck();

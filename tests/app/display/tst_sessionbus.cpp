@@ -1,0 +1,214 @@
+// The real program and the session bus. Started without one, it leaves no
+// process and no file behind (libdbus would autolaunch a bus through
+// dbus-launch, which outlives the program); given one, or finding the one
+// the X display names, it still shows its window to assistive technology
+// through the accessibility bus (AT-SPI), as a screen reader reads it.
+
+#include <QDir>
+#include <QFileInfo>
+#include <QtTest>
+#include <fstream>
+#include <pwd.h>
+#include <unistd.h>
+
+#include "RealProgram.h"
+
+using namespace spiketrace;
+
+namespace {
+
+constexpr char DbusLaunch[] = "/usr/bin/dbus-launch";
+constexpr char BusLauncher[] = "/usr/libexec/at-spi-bus-launcher";
+constexpr char Python[] = "/usr/bin/python3";
+
+// The names of the program's window and of everything in it, one a line,
+// as the accessibility registry lists them; "none" where the application
+// did not appear in time.
+constexpr char ReadTree[] = R"(
+import sys, time, pyatspi
+def names(node):
+    yield node.name
+    for i in range(node.childCount):
+        yield from names(node.getChildAtIndex(i))
+deadline = time.time() + 15
+while time.time() < deadline:
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        app = desktop.getChildAtIndex(i)
+        if app is not None and app.name == 'spiketrace' and app.childCount:
+            print('\n'.join(names(app.getChildAtIndex(0))))
+            sys.exit(0)
+    time.sleep(0.2)
+print('none')
+)";
+
+// The processes whose environment holds `entry` ("HOME=...").
+QStringList ProcessesWith(const QByteArray& entry)
+{
+    QStringList found;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (!pid.toInt() || !environ.open(QIODevice::ReadOnly)) continue;
+        if (!environ.readAll().split('\0').contains(entry)) continue;
+        QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        command.open(QIODevice::ReadOnly);
+        found << pid + QLatin1Char(' ') + QString::fromLocal8Bit(command.readAll().replace('\0', ' '));
+    }
+    return found;
+}
+
+std::string MachineId()
+{
+    for (const char* file : {"/var/lib/dbus/machine-id", "/etc/machine-id"}) {
+        std::ifstream in(file);
+        std::string id;
+        if (in >> id) return id;
+    }
+    return {};
+}
+
+// How the program finds the session bus.
+enum Found { Given, AtRuntime, OnDisplay };
+
+// A session bus of the test's own with the accessibility bus on it, as a
+// desktop session starts them.
+struct Buses {
+    // The session bus listens where libdbus itself looks, at
+    // $XDG_RUNTIME_DIR/bus, where `atRuntime`.
+    QString Start(const QString& display, const QString& runtime, bool atRuntime)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), display);
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        session.setProcessEnvironment(environment);
+        QStringList arguments = {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                 QStringLiteral("--print-address=1")};
+        if (atRuntime) arguments << QStringLiteral("--address=unix:path=%1/bus").arg(runtime);
+        session.start(QStringLiteral("dbus-daemon"), arguments);
+        if (!session.waitForReadyRead(real::TimeoutMs)) return QStringLiteral("no dbus-daemon");
+        address = QString::fromLatin1(session.readLine().trimmed());
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+        accessibility.setProcessEnvironment(environment);
+        accessibility.start(QLatin1String(BusLauncher), {QStringLiteral("--launch-immediately")});
+        return accessibility.waitForStarted() ? QString() : QStringLiteral("no at-spi-bus-launcher");
+    }
+    ~Buses()
+    {
+        for (QProcess* p : {&accessibility, &session}) {
+            p->terminate();
+            if (!p->waitForFinished(5000)) p->kill(), p->waitForFinished();
+        }
+    }
+    QProcess session, accessibility;
+    QString address;
+};
+
+}  // namespace
+
+class TestSessionBus : public QObject {
+    Q_OBJECT
+
+private slots:
+    void noAutolaunch();
+    void accessible_data();
+    void accessible();
+};
+
+void TestSessionBus::noAutolaunch()
+{
+    if (!QFileInfo::exists(QLatin1String(DbusLaunch)))
+        QSKIP("needs dbus-launch (dbus-x11) to show that none is started");
+    PrivateXServer server({.width = 1024, .height = 768});
+    QVERIFY2(server.Running(), server.Error().c_str());
+    const QString display = QString::fromStdString(server.Display());
+    XConnection x = Connect(server.Display().c_str());
+    QVERIFY(x);
+    QTemporaryDir home;
+    const QByteArray homeEntry = "HOME=" + home.path().toLocal8Bit();
+    {
+        real::Program program({{QStringLiteral("DISPLAY"), display},
+                               {QStringLiteral("HOME"), home.path()},
+                               {QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString()}});
+        QVERIFY2(program.Window(x.get()), qPrintable(program.Errors()));
+        // Qt's bridge asks for the bus as the window is made; an autolaunch
+        // would have run by now.
+        QTest::qWait(1000);
+        QStringList others = ProcessesWith(homeEntry);
+        others.removeIf([&](const QString& p) {
+            return p.startsWith(QString::number(program.Process().processId()) + QLatin1Char(' '));
+        });
+        QVERIFY2(others.isEmpty(), qPrintable(others.join(QLatin1Char('\n'))));
+    }
+    QVERIFY2(ProcessesWith(homeEntry).isEmpty(), qPrintable(ProcessesWith(homeEntry).join('\n')));
+    QVERIFY(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                .isEmpty());
+}
+
+void TestSessionBus::accessible_data()
+{
+    QTest::addColumn<int>("found");  // how the program finds the bus
+    QTest::newRow("DBUS_SESSION_BUS_ADDRESS") << int(Given);
+    QTest::newRow("the user's bus at XDG_RUNTIME_DIR/bus") << int(AtRuntime);
+    QTest::newRow("the bus the X display names") << int(OnDisplay);
+}
+
+void TestSessionBus::accessible()
+{
+    QFETCH(int, found);
+    const bool given = found == Given, atRuntime = found == AtRuntime;
+    for (const char* tool : {"/usr/bin/dbus-daemon", BusLauncher, Python})
+        if (!QFileInfo::exists(QLatin1String(tool)))
+            QSKIP(qPrintable(QStringLiteral("needs %1 (at-spi2-core, python3-pyatspi)").arg(tool)));
+    if (QProcess::execute(QLatin1String(Python), {QStringLiteral("-c"), QStringLiteral("import pyatspi")}) != 0)
+        QSKIP("needs pyatspi (python3-pyatspi)");
+
+    PrivateXServer server({.width = 1024, .height = 768, .noReset = true});
+    QVERIFY2(server.Running(), server.Error().c_str());
+    const QString display = QString::fromStdString(server.Display());
+    XConnection x = Connect(server.Display().c_str());
+    QVERIFY(x);
+    QTemporaryDir runtime;
+    Buses buses;
+    const QString error = buses.Start(display, runtime.path(), atRuntime);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+
+    if (!given && !atRuntime) {
+        // What dbus-launch leaves on the display for the user's next
+        // program: a window owning the bus's selection, with its address.
+        xcb_connection_t* c = x.get();
+        const xcb_window_t owner = xcb_generate_id(c);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        xcb_create_window(c, 0, owner, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        const QByteArray address = buses.address.toLatin1();
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, owner,
+                            InternAtom(c, "_DBUS_SESSION_BUS_ADDRESS"), XCB_ATOM_STRING, 8,
+                            address.size(), address.constData());
+        const std::string selection = "_DBUS_SESSION_BUS_SELECTION_" +
+                                      std::string(getpwuid(getuid())->pw_name) + '_' + MachineId();
+        xcb_set_selection_owner(c, owner, InternAtom(c, selection.c_str()), XCB_CURRENT_TIME);
+        RoundTrip(c);
+    }
+
+    real::Program program({{QStringLiteral("DISPLAY"), display},
+                           {QStringLiteral("XDG_RUNTIME_DIR"), runtime.path()},
+                           {QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                            given ? buses.address : QString()}});
+    QVERIFY2(program.Window(x.get()), qPrintable(program.Errors()));
+
+    QProcess reader;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), buses.address);
+    reader.setProcessEnvironment(environment);
+    reader.start(QLatin1String(Python), {QStringLiteral("-c"), QLatin1String(ReadTree)});
+    QVERIFY(reader.waitForFinished(30000));
+    const QStringList names = QString::fromUtf8(reader.readAllStandardOutput()).split('\n');
+    QCOMPARE(names.first(), QStringLiteral("Tessaroy (Quandrel, 2003)"));
+    for (const char* name : {"DC", "Reset", "Parameter a", "Membrane potential trace"})
+        QVERIFY2(names.contains(QLatin1String(name)), qPrintable(names.join(QLatin1String(", "))));
+}
+
+QTEST_GUILESS_MAIN(TestSessionBus)
+#include "tst_sessionbus.moc"

@@ -3,6 +3,7 @@
 
 #include "app/DisplayCheck.h"
 #include "app/FixedBorder.h"
+#include "app/NormalState.h"
 #include "app/PlatformDefaults.h"
 #include "app/QtMessages.h"
 #include "app/SessionBus.h"
@@ -32,6 +33,7 @@ int main(int argc, char* argv[])
     WindowGone gone(window);
     app.installNativeEventFilter(&gone);
     TellFixedBorder(window);
+    KeepNormalState(window);
     window.show();
     return app.exec();
 }

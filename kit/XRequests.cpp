@@ -61,4 +61,24 @@ bool RequestClose(xcb_connection_t* c, xcb_window_t window)
     return true;
 }
 
+bool RequestState(xcb_connection_t* c, xcb_window_t window, const char* state, const char* second)
+{
+    xcb_client_message_event_t add{};
+    add.response_type = XCB_CLIENT_MESSAGE;
+    add.format = 32;
+    add.window = window;
+    add.type = InternAtom(c, "_NET_WM_STATE");
+    add.data.data32[0] = 1;  // _NET_WM_STATE_ADD
+    add.data.data32[1] = InternAtom(c, state);
+    add.data.data32[2] = second ? InternAtom(c, second) : xcb_atom_t(XCB_ATOM_NONE);
+    add.data.data32[3] = 2;  // from a pager or taskbar
+    if (add.type == XCB_ATOM_NONE || add.data.data32[1] == XCB_ATOM_NONE) return false;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_send_event(c, 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&add));
+    xcb_flush(c);
+    return true;
+}
+
 }  // namespace spiketrace

@@ -39,4 +39,11 @@ std::vector<std::uint32_t> Property32(xcb_connection_t* c, xcb_window_t window, 
 // missing.
 bool RequestClose(xcb_connection_t* c, xcb_window_t window);
 
+// Asks the window manager to add a state (_NET_WM_STATE_FULLSCREEN, say,
+// and a second one or nullptr) to the top-level window, as a taskbar
+// does: the _NET_WM_STATE message to the root window. False where the
+// atoms are missing.
+bool RequestState(xcb_connection_t* c, xcb_window_t window, const char* state,
+                  const char* second = nullptr);
+
 }  // namespace spiketrace

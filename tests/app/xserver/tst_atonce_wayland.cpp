@@ -13,15 +13,13 @@
 // before the application connects.
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <optional>
 
 #include "Watched.h"
 #include "kit/PrivateWeston.h"
+#include "kit/Screenshot.h"
 #include "panel/TracePanel.h"
 #include "sim/Simulation.h"
 #include "sim/StimulusProtocol.h"
@@ -30,34 +28,6 @@
 using namespace spiketrace;
 
 namespace {
-
-// The compositor's output as it is now.
-QImage Screenshot()
-{
-    QTemporaryDir dir;
-    QProcess shooter;
-    shooter.setWorkingDirectory(dir.path());
-    shooter.start(QStringLiteral("weston-screenshooter"), {});
-    if (!shooter.waitForFinished(5000) || shooter.exitCode() != 0) return {};
-    const QStringList shots = QDir(dir.path()).entryList({QStringLiteral("*.png")});
-    if (shots.size() != 1) return {};
-    return QImage(dir.filePath(shots.front())).convertToFormat(QImage::Format_RGB32);
-}
-
-// Where `part` is in `whole`, pixel for pixel.
-std::optional<QPoint> Find(const QImage& whole, const QImage& part)
-{
-    const qsizetype row = part.width() * 4;
-    for (int y = 0; y + part.height() <= whole.height(); ++y)
-        for (int x = 0; x + part.width() <= whole.width(); ++x) {
-            int line = 0;
-            while (line < part.height() &&
-                   memcmp(whole.constScanLine(y + line) + x * 4, part.constScanLine(line), row) == 0)
-                ++line;
-            if (line == part.height()) return QPoint(x, y);
-        }
-    return std::nullopt;
-}
 
 // What the panel must show, with its one-pixel frame at ratio 1; the
 // drawing area alone at other ratios, where the frame's device pixels are

@@ -58,10 +58,11 @@ PrivateWeston::PrivateWeston(Options options)
     runtime_ = base;
     const std::string width = "--width=" + std::to_string(options.width);
     const std::string height = "--height=" + std::to_string(options.height);
+    const std::string scale = "--scale=" + std::to_string(options.scale);
     const std::string socket = std::string("--socket=") + Socket();
     const std::string log = "--log=" + Log();
     std::vector<const char*> command = {"weston", "--backend=headless-backend.so", "--use-pixman",
-                                        width.c_str(), height.c_str(), "--idle-time=0",
+                                        width.c_str(), height.c_str(), scale.c_str(), "--idle-time=0",
                                         socket.c_str(), log.c_str()};
     if (options.xwayland) command.push_back("--xwayland");
     if (options.debug) command.push_back("--debug");

@@ -17,6 +17,9 @@ public:
         bool xwayland = false;
         // Lets weston-screenshooter read the output.
         bool debug = false;
+        // The output's scale: its pixels per surface coordinate, the
+        // device pixel ratio Qt takes from it.
+        int scale = 1;
     };
 
     explicit PrivateWeston(Options options);

@@ -17,6 +17,12 @@
 
 #include "Controls.h"
 #include "drawing/Contrast.h"
+#ifdef SPIKETRACE_LABELS_ON_WESTON
+#include <optional>
+
+#include "kit/PrivateWeston.h"
+#include "kit/Screenshot.h"
+#endif
 
 using namespace spiketrace;
 
@@ -35,12 +41,13 @@ Ink InkOf(const QLabel* label, const QString& piece, bool last = false)
     const QString text = label->text();
     const int at = last ? text.lastIndexOf(piece) : text.indexOf(piece);
     if (at < 0) qFatal("no \"%s\" in \"%s\"", qPrintable(piece), qPrintable(text));
-    QTextLayout layout(text, label->font());
+    // Measured on the label, as it paints itself on its screen.
+    QTextLayout layout(text, label->font(), label);
     layout.beginLayout();
     QTextLine line = layout.createLine();
     layout.endLayout();
     const double pen = label->x() + line.cursorToX(at);
-    const QRectF ink = QFontMetricsF(label->font()).tightBoundingRect(piece);
+    const QRectF ink = QFontMetricsF(label->font(), label).tightBoundingRect(piece);
     return {pen + ink.left(), pen + ink.right()};
 }
 
@@ -72,6 +79,9 @@ private slots:
     void contrast();
     void colours_data();
     void colours();
+#ifdef SPIKETRACE_LABELS_ON_WESTON
+    void onCompositor();
+#endif
 
 private:
     QFont font_;
@@ -96,6 +106,9 @@ void TestLabels::fit_data()
     QTest::addColumn<double>("points");
     QTest::addColumn<bool>("whileShown");  // the font changes after the start
 
+    // The font the platform gives the application, as it gave it: on
+    // Wayland made before the screen was known.
+    QTest::newRow("the platform's own") << QString() << 0.0 << false;
     QTest::newRow("DejaVu Sans 9 pt") << "DejaVu Sans" << 9.0 << false;
     QTest::newRow("DejaVu Sans 11 pt") << "DejaVu Sans" << 11.0 << false;
     QTest::newRow("Liberation Sans 8 pt") << "Liberation Sans" << 8.0 << false;
@@ -110,11 +123,16 @@ void TestLabels::fit()
     QFETCH(double, points);
     QFETCH(bool, whileShown);
 
-    QFont platform(family);
-    platform.setPointSizeF(points);
-    QFont start = whileShown ? QFont(QStringLiteral("DejaVu Sans")) : platform;
-    start.setPointSizeF(whileShown ? 9.0 : points);
-    QApplication::setFont(start);
+    QFont platform = font_;
+    if (!family.isEmpty()) {
+        platform = QFont(family);
+        platform.setPointSizeF(points);
+        QFont start = whileShown ? QFont(QStringLiteral("DejaVu Sans")) : platform;
+        start.setPointSizeF(whileShown ? 9.0 : points);
+        QApplication::setFont(start);
+    } else {
+        points = platform.pointSizeF() > 0 ? platform.pointSizeF() : QFontInfo(platform).pointSizeF();
+    }
     Form1 form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -164,7 +182,7 @@ void TestLabels::fit()
     EXPECT_WITHIN("Label7", InkOf(step, step->text()), step->x(), double(form.width()));
     for (const char* name : {"Label1", "Label2", "Label3", "Label4", "Label5", "Label6", "Label7"}) {
         const QLabel* label = Find<QLabel>(form, name);
-        QVERIFY2(QFontMetricsF(label->font()).height() <= label->height(), name);
+        QVERIFY2(QFontMetricsF(label->font(), label).height() <= label->height(), name);
     }
 
     // The raised "2": in its own smaller face, its label right after the v
@@ -179,8 +197,8 @@ void TestLabels::fit()
     EXPECT_WITHIN("Label3", square, vEnd.right, plus.left);
     QVERIFY2(two->x() - vEnd.right <= 2, qPrintable(Where("2 far from v", vEnd, 0, two->x())));
     EXPECT_WITHIN("2", InkOf(two, QStringLiteral("2")), two->x(), Right(two));
-    QVERIFY(two->y() + QFontMetricsF(two->font()).ascent() <
-            v->y() + QFontMetricsF(v->font()).ascent());
+    QVERIFY(two->y() + QFontMetricsF(two->font(), two).ascent() <
+            v->y() + QFontMetricsF(v->font(), v).ascent());
     QCOMPARE(form.childAt(two->geometry().center()), two);
 
     // The start-up texts whole in their fields: shown from their start,
@@ -191,12 +209,12 @@ void TestLabels::fit()
         const double start = field->inputMethodQuery(Qt::ImCursorRectangle).toRectF().left();
         field->end(false);
         const double end = field->inputMethodQuery(Qt::ImCursorRectangle).toRectF().left();
-        const double width = QFontMetricsF(field->font()).horizontalAdvance(field->text());
+        const double width = QFontMetricsF(field->font(), field).horizontalAdvance(field->text());
         QVERIFY2(end - start >= width - 1, qPrintable(QStringLiteral("%1: %2 of %3 shown")
                                                           .arg(QLatin1String(name))
                                                           .arg(end - start)
                                                           .arg(width)));
-        QVERIFY(QFontMetricsF(field->font()).height() <= field->height() - 4);
+        QVERIFY(QFontMetricsF(field->font(), field).height() <= field->height() - 4);
     }
 }
 
@@ -293,5 +311,107 @@ void TestLabels::colours()
     QCOMPARE(Find(form, "V_MAP")->palette().color(QPalette::Base), scheme.color(QPalette::Base));
 }
 
+#ifdef SPIKETRACE_LABELS_ON_WESTON
+// What the compositor shows of the window, with the platform's own font:
+// Label1's ink, read from the compositor's output, lies in the gaps
+// between the controls over it, each name just left of its field ("Simulate
+// ->" nearer "DC") and exactly as the label paints it, whole; the raised "2" between the v and
+// the "+" after it. In device pixels, at the output's scale.
+void TestLabels::onCompositor()
+{
+    Form1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const double ratio = form.devicePixelRatioF();
+    const auto image = [](QWidget* widget, const QRect& part) {
+        return widget->grab(part).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    // The window's lower part (no panel) is found in the compositor's output.
+    const QRect lower(0, 268, form.width(), form.height() - 268);
+    const QImage shown = image(&form, lower);
+    QImage shot;
+    std::optional<QPoint> at;
+    for (int attempt = 0; attempt < 20 && !at; ++attempt, QTest::qWait(50))
+        at = Find(shot = Screenshot(), shown);
+    QVERIFY2(at, "the window is not on the compositor's output");
+    const QPoint origin = *at - (QPointF(lower.topLeft()) * ratio).toPoint();
+    const auto device = [&](double x) { return int(std::lround(x * ratio)); };
+    const QRgb face = form.palette().color(QPalette::Window).rgb();
+    // The columns of the compositor's output in which a label's rows show
+    // ink, in device pixels of the window, from `from` to `to`.
+    const auto inked = [&](const QLabel* label, int from, int to) {
+        QList<int> columns;
+        for (int x = from; x < to; ++x)
+            for (int y = device(label->y()); y < device(label->y() + label->height()); ++y)
+                if (shot.pixel(origin.x() + x, origin.y() + y) != face) {
+                    columns << x;
+                    break;
+                }
+        return columns;
+    };
+
+    // Label1 as it paints itself alone: all its ink in the gaps, and there
+    // the compositor's pixels are the label's.
+    const QLabel* names = Find<QLabel>(form, "Label1");
+    const QImage own = image(const_cast<QLabel*>(names), names->rect());
+    const QWidget* right[] = {Find(form, "A"), Find(form, "B"), Find(form, "C"), Find(form, "D"),
+                              Find(form, "DCdep")};
+    int from = device(names->x());
+    for (const QWidget* control : right) {
+        const int to = device(control->x());
+        const QList<int> columns = inked(names, from, to);
+        QVERIFY2(!columns.isEmpty(), control->objectName().toLatin1());
+        // "Simulate ->" in the half of its gap nearer "DC".
+        const int near = control == right[4] ? (from + to) / 2 : to - device(6);
+        QVERIFY2(columns.last() >= near, qPrintable(QStringLiteral(
+            "ink ends at %1, before %2 at %3").arg(columns.last()).arg(control->objectName()).arg(to)));
+        for (int x = from; x < to; ++x)
+            for (int y = 0; y < own.height(); ++y)
+                QCOMPARE(shot.pixel(origin.x() + x, origin.y() + device(names->y()) + y),
+                         own.pixel(x - device(names->x()), y));
+        from = device(control->x() + control->width());
+    }
+    for (int x = 0; x < own.width(); ++x) {
+        const int column = x + device(names->x());
+        bool inGap = column < device(right[0]->x());
+        for (int i = 0; i + 1 < int(std::size(right)); ++i)
+            inGap = inGap || (column >= device(right[i]->x() + right[i]->width()) &&
+                              column < device(right[i + 1]->x()));
+        for (int y = 0; y < own.height() && !inGap; ++y)
+            QVERIFY2(own.pixel(x, y) == face,
+                     qPrintable(QStringLiteral("Label1's ink at %1 is under a control").arg(column)));
+    }
+
+    // The raised "2": its ink where Label3 stands, between the v's and the
+    // "+"'s in the rows of Label2.
+    const QLabel* equation = Find<QLabel>(form, "Label2");
+    const QLabel* two = Find<QLabel>(form, "Label3");
+    const QList<int> before = inked(equation, device(equation->x()), device(two->x()));
+    const QList<int> square = inked(two, device(two->x()), device(two->x() + two->width()));
+    const QList<int> after = inked(equation, device(two->x() + two->width()), device(equation->x() + 120));
+    QVERIFY(!before.isEmpty() && !square.isEmpty() && !after.isEmpty());
+    QVERIFY2(before.last() < square.first() && square.last() < after.first(),
+             qPrintable(QStringLiteral("v ends at %1, 2 from %2 to %3, + from %4")
+                            .arg(before.last()).arg(square.first()).arg(square.last())
+                            .arg(after.first())));
+}
+
+int main(int argc, char* argv[])
+{
+    // Qt's generic theme, as a desktop without a platform theme of Qt's gets.
+    unsetenv("QT_QPA_PLATFORMTHEME");
+    unsetenv("XDG_CURRENT_DESKTOP");
+    PrivateWeston::Options options;
+    options.debug = true;
+    options.scale = std::max(1, qEnvironmentVariableIntValue("SPIKETRACE_WESTON_SCALE"));
+    const PrivateWeston weston(options);
+    if (!weston.Export()) return 1;
+    setenv("QT_QPA_PLATFORM", "wayland", 1);
+    QApplication app(argc, argv);
+    TestLabels test;
+    return QTest::qExec(&test, argc, argv);
+}
+#else
 QTEST_MAIN(TestLabels)
+#endif
 #include "tst_labels.moc"

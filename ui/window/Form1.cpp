@@ -108,8 +108,12 @@ Form1::~Form1() = default;
 // The window's font and colours are fitted to the platform's; when these
 // change while the program runs, they are fitted anew. QGuiApplication
 // tells only itself, and the widgets without a font or palette of their own.
+// The font is fitted anew on another screen too, where the labels may
+// paint at another dpi.
 bool Form1::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == this && event->type() == QEvent::ScreenChangeInternal)
+        FitWindowFont(labels_, QApplication::font());
     if (watched != qApp) return false;
     if (event->type() == QEvent::ApplicationFontChange) FitWindowFont(labels_, QApplication::font());
     if (event->type() == QEvent::ApplicationPaletteChange)

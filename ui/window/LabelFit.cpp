@@ -38,6 +38,13 @@ QStringList Pieces(const QLabel* label)
 
 double Right(const QWidget* control) { return control->x() + control->width(); }
 
+// A font's metrics as the window paints it on its screen. A font measured
+// on no paint device is resolved at the dpi it was made with, and Qt's
+// Wayland platform makes the application font before it knows its screen,
+// at Qt's fallback of 100 dpi: 13 px for 9 pt where the labels paint 12.
+QFontMetricsF Metrics(const QFont& font, const FormLabels& l) { return {font, l.window}; }
+QFontInfo Info(const QFont& font, const FormLabels& l) { return QFontInfo(QFont(font, l.window)); }
+
 QFont Spaced(QFont font, double wordSpacing)
 {
     font.setWordSpacing(wordSpacing);
@@ -66,8 +73,8 @@ void PlaceNames(const FormLabels& l, const QFont& font, Arrangement& a)
         a.fits = false;
         return;
     }
-    const QFontMetricsF plain(font);
-    const QFontMetricsF spaced(Spaced(font, 1));
+    const QFontMetricsF plain = Metrics(font, l);
+    const QFontMetricsF spaced = Metrics(Spaced(font, 1), l);
     double lowest = -1e9, highest = 1e9, clear = 1e9;
     for (int i = 0; i < pieces.size(); ++i) {
         const Ink ink = InkOf(plain, names->x(), text, pieces[i]);
@@ -96,16 +103,16 @@ void PlaceSquare(const FormLabels& l, const QFont& font, Arrangement& a)
     a.square = QFont(QString::fromUtf8("ＭＳ Ｐゴシック"));
     a.square.setPointSizeF(6.75);
     a.square.setWeight(QFont::Normal);
-    const int equationPixels = QFontInfo(font).pixelSize();
-    if (QFontInfo(a.square).pixelSize() >= equationPixels)
+    const int equationPixels = Info(font, l).pixelSize();
+    if (Info(a.square, l).pixelSize() >= equationPixels)
         a.square.setPixelSize(std::max(1, equationPixels * 4 / 5));
-    const QRectF two = QFontMetricsF(a.square).tightBoundingRect(square->text());
+    const QRectF two = Metrics(a.square, l).tightBoundingRect(square->text());
     a.fits = a.fits && two.left() >= 0 && two.right() <= square->width();
 
     const QStringList pieces = Pieces(equation);
-    const double space = QFontMetricsF(font).horizontalAdvance(QLatin1Char(' '));
+    const double space = Metrics(font, l).horizontalAdvance(QLatin1Char(' '));
     for (double spacing = 0; spacing <= 4 * space; spacing += 0.25) {
-        const QFontMetricsF metrics(Spaced(font, spacing));
+        const QFontMetricsF metrics = Metrics(Spaced(font, spacing), l);
         const Ink v = InkOf(metrics, equation->x(), equation->text(), pieces.first());
         const Ink rest = InkOf(metrics, equation->x(), equation->text(), pieces.last());
         a.squareSpacing = spacing;
@@ -116,9 +123,9 @@ void PlaceSquare(const FormLabels& l, const QFont& font, Arrangement& a)
 }
 
 // Whether the label's text lies whole inside its rectangle, left of limit.
-bool Whole(const QLabel* label, const QFont& font, double limit)
+bool Whole(const FormLabels& l, const QLabel* label, const QFont& font, double limit)
 {
-    const QFontMetricsF metrics(font);
+    const QFontMetricsF metrics = Metrics(font, l);
     const Ink ink = InkOf(metrics, label->x(), label->text(), label->text());
     return metrics.height() <= label->height() && ink.right <= std::min(limit, Right(label));
 }
@@ -129,9 +136,9 @@ Arrangement Arrange(const FormLabels& l, const QFont& font)
     PlaceNames(l, font, a);
     PlaceSquare(l, font, a);
     const double width = l.window->width();
-    a.fits = a.fits && Whole(l.label[1], Spaced(font, a.squareSpacing), l.label[5]->x()) &&
-             Whole(l.label[3], font, l.label[4]->x()) && Whole(l.label[4], font, width) &&
-             Whole(l.label[5], font, width) && Whole(l.label[6], font, width);
+    a.fits = a.fits && Whole(l, l.label[1], Spaced(font, a.squareSpacing), l.label[5]->x()) &&
+             Whole(l, l.label[3], font, l.label[4]->x()) && Whole(l, l.label[4], font, width) &&
+             Whole(l, l.label[5], font, width) && Whole(l, l.label[6], font, width);
     return a;
 }
 
@@ -141,7 +148,7 @@ void FitWindowFont(const FormLabels& l, const QFont& platform)
 {
     // A font given in pixels has no point size of its own.
     const double largest =
-        platform.pointSizeF() > 0 ? platform.pointSizeF() : QFontInfo(platform).pointSizeF();
+        platform.pointSizeF() > 0 ? platform.pointSizeF() : Info(platform, l).pointSizeF();
     const double smallest = std::min(SmallestPoints, largest);
     QFont font = platform;
     Arrangement a;

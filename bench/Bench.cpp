@@ -250,6 +250,12 @@ const std::vector<Row> Rows = {
      3, 3, [](Bench& b) { return b.On(Place::Wayland).Ms("floor-reader"); }},
     {"run-xwayland", "ms", "one run under the same Weston with the program's defaults", 10, 3,
      [](Bench& b) { return b.On(Place::XWayland).Ms("run"); }},
+    {"cpu-wayland", "ms", "the program's processor time for one run-wayland, all threads", 10, 3,
+     [](Bench& b) { return b.On(Place::Wayland).Ms("cpu-run"); }},
+    {"cpu-xwayland", "ms", "the program's processor time for one run-xwayland", 10, 3,
+     [](Bench& b) { return b.On(Place::XWayland).Ms("cpu-run"); }},
+    {"cpu-wayland-floor", "ms", "the processor time of one wayland-floor drawing", 10, 3,
+     [](Bench& b) { return b.On(Place::Wayland).Ms("cpu-floor"); }},
     {"startup-to-map", "ms", "process start to the window mapped and first painted", 10, 3,
      Startup},
     {"field-query", "ms", "slowest item query at any offset of a 1000-character field", 3, 3,
@@ -267,6 +273,10 @@ const std::vector<Ratio> Ratios = {
     {"run-x11@1.5", "x11-floor@1.5", 1.25},
     {"run-x11@depth16", "x11-floor@depth16", 1.25},
     {"run-wayland", "wayland-floor", 1.5},
+    {"cpu-wayland", "cpu-xwayland", 1.25},
+    // What native Wayland cannot go below, one commit and flush per
+    // operation and a release back for each.
+    {"cpu-wayland-floor", "cpu-xwayland"},
     {"run-x11", "x11-floor", 1.25},
 };
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Floor.h"
+#include "ProcessorTime.h"
 #include "app/PlatformDefaults.h"
 #include "kit/XRequests.h"
 #include "sim/TextToNumber.h"
@@ -148,7 +149,10 @@ int Serve(int argc, char** argv)
 
     const auto answer = [&](std::istringstream& command, const std::string& verb) {
         if (verb == "run") return Seconds(TimedRun(window));
+        if (verb == "cpu-run") return Seconds(ProcessorTimeOf([&] { TimedRun(window); }));
         if (verb == "floor") return Seconds(floorOf(floor, false).Draw());
+        if (verb == "cpu-floor")
+            return Seconds(ProcessorTimeOf([&] { floorOf(floor, false).Draw(); }));
         if (verb == "floor-reader") return Seconds(floorOf(readerFloor, true).Draw());
         if (verb == "run-long-texts") {
             if (!longTexts) {

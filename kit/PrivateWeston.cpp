@@ -143,3 +143,9 @@ bool PrivateWeston::Export() const
 }
 
 }  // namespace spiketrace
+
+// Under AddressSanitizer, whole stacks for every allocation of a process
+// that talks to this Weston: those made through libwayland-client, which
+// keeps no frame pointers, would otherwise end there, and the leak
+// suppression for Qt's Wayland plugin would not see the plugin's frames.
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }

@@ -180,12 +180,6 @@ void TestAtOnceWayland::newSchemeAtOnce()
 
 void TestAtOnceWayland::cleanupTestCase() { form_.reset(); }
 
-// Under AddressSanitizer, whole stacks for every allocation: those made
-// through libwayland-client, which keeps no frame pointers, would otherwise
-// end there, and the leak suppression for Qt's Wayland plugin would not see
-// the plugin's frames.
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
-
 int main(int argc, char* argv[])
 {
     PrivateWeston::Options options;

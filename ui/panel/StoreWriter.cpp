@@ -1,36 +1,20 @@
 #include "panel/StoreWriter.h"
 
 #include <QBackingStore>
-#include <QEvent>
 #include <QPainter>
 #include <QWindow>
 #include <algorithm>
 
-#include "panel/TracePanel.h"
-
 namespace spiketrace {
 
-void StoreWriter::Notice(const QEvent& event)
+void StoreWriter::Forget(Untruths untrue)
 {
     // The store stops holding the panel as the panel shows it when the
-    // panel is hidden (its parent is painted over it), when the scheme or
-    // its colour group changes what the panel shows, and when the panel
-    // moves on the device pixels. Until the area is painted whole again,
-    // an operation paints its whole rectangle.
-    switch (event.type()) {
-    case QEvent::Hide:
-    case QEvent::PaletteChange:
-    case QEvent::ActivationChange:
-    case QEvent::EnabledChange:
-    case QEvent::Move:
-    case QEvent::ParentChange:
-    case QEvent::WinIdChange:
-    case QEvent::ScreenChangeInternal:
-        storeShowsPanel_ = false;
-        break;
-    default:
-        break;
-    }
+    // panel is hidden (its parent is painted over it), when the scheme
+    // changes what the panel shows, and when the panel moves on the device
+    // pixels. Until the area is painted whole again, an operation paints
+    // its whole rectangle.
+    if (untrue & (Untrue::Place | Untrue::Visible | Untrue::Colours)) storeShowsPanel_ = false;
 }
 
 bool StoreWriter::Write(const std::vector<QPoint>& lit, QRgb pixel)
@@ -57,9 +41,8 @@ bool StoreWriter::Fill(QRgb pixel)
 // does it all.
 void StoreWriter::Paint(const QRect& device, const std::vector<QPoint>* lit, QRgb pixel)
 {
-    QWidget* const top = panel_.window();
-    QWindow* const handle = top->windowHandle();
-    QBackingStore* const store = top->backingStore();
+    QWindow* const handle = panel_.WindowHandle();
+    QBackingStore* const store = panel_.BackingStore();
     const double ratio = panel_.Ratio();
     const QRect area = panel_.DeviceArea();
     const QRect inWindow = device.translated(area.topLeft());
@@ -67,9 +50,8 @@ void StoreWriter::Paint(const QRect& device, const std::vector<QPoint>* lit, QRg
     const QRect logical = QRectF(QPointF(inWindow.topLeft()) / ratio,
                                  QSizeF(inWindow.size()) / ratio)
                               .toAlignedRect();
-    const auto repaint = [&] { panel_.repaint(logical.translated(-panel_.mapTo(top, QPoint()))); };
-    if (!handle || !store || !handle->isExposed() || panel_.internalWinId() ||
-        panel_.nativeParentWidget() != top) {
+    const auto repaint = [&] { panel_.Repaint(logical); };
+    if (!handle || !store || !handle->isExposed() || !panel_.InWindowStore()) {
         repaint();
         return;
     }

@@ -2,19 +2,18 @@
 
 #include <QRect>
 
-#include "panel/ScreenWriter.h"
+#include "panel/writer/PanelView.h"
+#include "panel/writer/ScreenWriter.h"
 
 namespace spiketrace {
-
-class TracePanel;
 
 // The toolkit's way to the screen: the pixels go into the window's
 // QBackingStore, which is flushed at once.
 class StoreWriter : public ScreenWriter {
 public:
-    explicit StoreWriter(TracePanel& panel) : panel_(panel) {}
+    explicit StoreWriter(PanelView& panel) : panel_(panel) {}
 
-    void Notice(const QEvent& event) override;
+    void Forget(Untruths untrue) override;
     bool Write(const std::vector<QPoint>& lit, QRgb pixel) override;
     bool Fill(QRgb pixel) override;
 
@@ -24,7 +23,7 @@ private:
     // the rest, and flushes it.
     void Paint(const QRect& device, const std::vector<QPoint>* lit, QRgb pixel);
 
-    TracePanel& panel_;
+    PanelView& panel_;
     // Whether the store holds the whole drawing area as the panel shows it,
     // so that an operation need set only the pixels it lit.
     bool storeShowsPanel_ = false;

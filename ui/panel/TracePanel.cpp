@@ -27,13 +27,13 @@ QRgb Opaque(Rgb colour) { return 0xFF000000u | (colour & 0xFFFFFFu); }
 TracePanel::TracePanel(const QRect& outer, float twipsPerUnitX, float twipsPerUnitY,
                        QWidget* parent)
     : QWidget(parent), twipsPerUnitX_(twipsPerUnitX), twipsPerUnitY_(twipsPerUnitY),
-      store_(std::make_unique<StoreWriter>(*this))
+      store_(std::make_unique<StoreWriter>(View()))
 {
 #ifdef SPIKETRACE_X11_WRITER
-    native_ = MakeX11Writer(*this);
+    native_ = MakeX11Writer(View());
 #endif
 #ifdef SPIKETRACE_WAYLAND_WRITER
-    if (!native_) native_ = MakeWaylandWriter(*this);
+    if (!native_) native_ = MakeWaylandWriter(View());
 #endif
     setGeometry(outer);
     setFixedSize(outer.size());
@@ -46,6 +46,12 @@ TracePanel::TracePanel(const QRect& outer, float twipsPerUnitX, float twipsPerUn
 TracePanel::~TracePanel() = default;
 
 QRect TracePanel::DrawingArea() const { return rect().adjusted(1, 1, -1, -1); }
+
+WId TracePanel::NativeWindow() const
+{
+    const QWidget* native = internalWinId() ? this : nativeParentWidget();
+    return native ? native->internalWinId() : 0;
+}
 
 void TracePanel::EnsureImages()
 {
@@ -76,12 +82,12 @@ QRgb TracePanel::ShownPixel(QRgb drawn) const
     return drawn;
 }
 
-void TracePanel::TakeColours()
+bool TracePanel::TakeColours()
 {
     const QColor background = palette().color(QPalette::Base);
     const QColor trace = spiketrace::TraceColour(background, palette().color(QPalette::Text));
     if (background == background_ && trace == traceColour_ && shown_.size() == drawing_.size())
-        return;
+        return false;
     background_ = background;
     traceColour_ = trace;
     shown_ = QImage(drawing_.size(), QImage::Format_RGB32);
@@ -91,6 +97,7 @@ void TracePanel::TakeColours()
         for (int x = 0; x < drawing_.width(); ++x) to[x] = ShownPixel(from[x]);
     }
     update(DrawingArea());
+    return true;
 }
 
 void TracePanel::Draw(const QLine& line, Rgb colour)
@@ -103,8 +110,24 @@ void TracePanel::Draw(const QLine& line, Rgb colour)
     const qsizetype stride = shown_.bytesPerLine();
     for (const QPoint& p : lit_) reinterpret_cast<QRgb*>(bits + p.y() * stride)[p.x()] = pixel;
     if (!isVisible()) return;
-    wroteNatively_ = native_ && native_->Write(lit_, pixel);
-    if (!wroteNatively_) store_->Write(lit_, pixel);
+    Put([&](ScreenWriter& writer) { return writer.Write(lit_, pixel); });
+}
+
+template <typename Operation>
+void TracePanel::Put(Operation operation)
+{
+    wroteNatively_ = native_ && operation(*native_);
+    if (!wroteNatively_) {
+        operation(*store_);
+        return;
+    }
+    // The toolkit's copy of the window, under what the native writer put
+    // on the screen, is brought up to date by a paint once the event loop
+    // runs again (for when another window has covered the panel, or the
+    // Wayland subsurface goes); update() is asked once until then.
+    if (copyOutdated_) return;
+    copyOutdated_ = true;
+    update(DrawingArea());
 }
 
 void TracePanel::Clear()
@@ -114,8 +137,7 @@ void TracePanel::Clear()
     shown_.fill(background_);
     currentPoint_ = QPointF(0, 0);
     if (!isVisible()) return;
-    wroteNatively_ = native_ && native_->Fill(background_.rgb());
-    if (!wroteNatively_) store_->Fill(background_.rgb());
+    Put([&](ScreenWriter& writer) { return writer.Fill(background_.rgb()); });
 }
 
 void TracePanel::SetPoint(float x, float y, Rgb colour)
@@ -133,24 +155,39 @@ void TracePanel::LineTo(float x, float y, Rgb colour)
 
 bool TracePanel::event(QEvent* event)
 {
-    if (native_) native_->Notice(*event);
-    store_->Notice(*event);
+    // What the event made untrue, for the panel and its writers alike.
+    Untruths untrue;
     switch (event->type()) {
+    // The device pixel ratio, or the panel's place on the device pixels.
+    case QEvent::Move:
+    case QEvent::ParentChange:
+    case QEvent::WinIdChange:
+    case QEvent::Show:
+    case QEvent::ScreenChangeInternal:
+        EnsureImages();
+        untrue = Untrue::Place;
+        break;
+    case QEvent::Hide:
+        untrue = Untrue::Visible;
+        break;
     // The scheme, or the colour group it is taken from, may have changed.
     case QEvent::PaletteChange:
     case QEvent::ActivationChange:
     case QEvent::EnabledChange:
-        TakeColours();
+        if (TakeColours()) untrue = Untrue::Colours;
         break;
-    // The device pixel ratio, or the panel's place on the device pixels.
-    case QEvent::Move:
-    case QEvent::ParentChange:
-    case QEvent::Show:
-    case QEvent::ScreenChangeInternal:
-        EnsureImages();
+    case QEvent::Paint:
+        if (static_cast<const QPaintEvent*>(event)->rect().contains(DrawingArea())) {
+            untrue = Untrue::OldCopy;
+            copyOutdated_ = false;
+        }
         break;
     default:
         break;
+    }
+    if (untrue) {
+        if (native_) native_->Forget(untrue);
+        store_->Forget(untrue);
     }
     return QWidget::event(event);
 }

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "drawing/DeviceMapping.h"
-#include "panel/ScreenWriter.h"
+#include "panel/writer/PanelView.h"
+#include "panel/writer/ScreenWriter.h"
 #include "sim/DrawingTarget.h"
 
 namespace spiketrace {
@@ -29,8 +30,9 @@ namespace spiketrace {
 // A run draws some 6000 short lines, each of which must reach the screen
 // before the next is drawn, so the panel neither waits for update() nor
 // calls repaint() for them: a screen writer puts each operation's pixels
-// on the screen itself (see ScreenWriter.h).
-class TracePanel : public QWidget, public DrawingTarget {
+// on the screen itself (see ScreenWriter.h), which sees the panel only
+// through its PanelView.
+class TracePanel : public QWidget, public DrawingTarget, private PanelView {
 public:
     // outer: the panel's place and size on its parent, frame included.
     TracePanel(const QRect& outer, float twipsPerUnitX, float twipsPerUnitY,
@@ -50,15 +52,15 @@ public:
     const QImage& Drawing() const { return drawing_; }
     // What the drawing area shows: the drawing, black in the trace colour,
     // over the scheme's background; opaque, the size of Drawing().
-    const QImage& Shown() const { return shown_; }
+    const QImage& Shown() const override { return shown_; }
     // The drawing area in the panel's own (logical) coordinates.
     QRect DrawingArea() const;
     // The drawing area in device pixels of the native window the panel is
     // painted in: the pixels QPainter fills for DrawingArea() there. Worked
     // out when the panel is shown, moved, or put on another screen.
-    QRect DeviceArea() const { return deviceArea_; }
+    QRect DeviceArea() const override { return deviceArea_; }
     // The device pixel ratio the drawing is made for.
-    double Ratio() const { return mapping_.Ratio(); }
+    double Ratio() const override { return mapping_.Ratio(); }
     // Whether the last operation that reached the screen went there through
     // the platform's own writer (X11 or Wayland), not the QBackingStore.
     bool WroteNatively() const { return wroteNatively_; }
@@ -82,16 +84,34 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // The rest of what the writers see of the panel.
+    PanelView& View() { return *this; }
+    WId NativeWindow() const override;
+    QWindow* WindowHandle() const override { return window()->windowHandle(); }
+    QBackingStore* BackingStore() const override { return window()->backingStore(); }
+    bool InWindowStore() const override
+    {
+        return !internalWinId() && nativeParentWidget() == window();
+    }
+    void Repaint(const QRect& logical) override
+    {
+        repaint(logical.translated(-mapTo(window(), QPoint())));
+    }
+
     // Makes the images fit the drawing area at the current device pixel
     // ratio and place.
     void EnsureImages();
     // Takes the scheme's background and trace colour; when they changed,
-    // the shown image is made anew from the drawing.
-    void TakeColours();
+    // the shown image is made anew from the drawing, and true.
+    bool TakeColours();
     QRgb ShownPixel(QRgb drawn) const;
     // Draws the line into the drawing and the shown image and puts its
     // pixels on the screen.
     void Draw(const QLine& line, Rgb colour);
+    // Puts an operation on the screen through the first writer that
+    // reaches it.
+    template <typename Operation>
+    void Put(Operation operation);
 
     float twipsPerUnitX_;
     float twipsPerUnitY_;
@@ -110,6 +130,9 @@ private:
     std::unique_ptr<ScreenWriter> native_;
     std::unique_ptr<ScreenWriter> store_;
     bool wroteNatively_ = false;
+    // What the native writer put on the screen is not yet in the toolkit's
+    // copy of the window.
+    bool copyOutdated_ = false;
 };
 
 }  // namespace spiketrace

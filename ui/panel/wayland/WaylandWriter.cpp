@@ -1,15 +1,12 @@
 #include "panel/wayland/WaylandWriter.h"
 
-#include <QEvent>
 #include <QGuiApplication>
-#include <QPaintEvent>
 #include <QWindow>
 #include <algorithm>
 #include <qpa/qplatformnativeinterface.h>
 #include <qpa/qplatformwindow.h>
 #include <wayland-client.h>
 
-#include "panel/TracePanel.h"
 #include "panel/wayland/ShmSurface.h"
 
 namespace spiketrace {
@@ -59,7 +56,7 @@ const wl_registry_listener RegistryListener{Global, GlobalRemoved};
 
 class WaylandWriter : public ScreenWriter {
 public:
-    WaylandWriter(TracePanel& panel, wl_display* display) : panel_(panel), display_(display)
+    WaylandWriter(PanelView& panel, wl_display* display) : panel_(panel), display_(display)
     {
         queue_ = wl_display_create_queue(display);
         wrapper_ = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
@@ -85,35 +82,17 @@ public:
         wl_event_queue_destroy(queue_);
     }
 
-    void Notice(const QEvent& event) override
+    void Forget(Untruths untrue) override
     {
-        switch (event.type()) {
         // The window's surface, the panel's place on it or the scale may
         // have changed; a hidden panel shows nothing.
-        case QEvent::Show:
-        case QEvent::Hide:
-        case QEvent::Move:
-        case QEvent::ParentChange:
-        case QEvent::WinIdChange:
-        case QEvent::ScreenChangeInternal:
-            Drop();
-            break;
-        // What the panel shows changes with the scheme; the panel asks for
-        // the drawing area to be painted, and then Shown() is the new one.
-        case QEvent::PaletteChange:
-        case QEvent::ActivationChange:
-        case QEvent::EnabledChange:
-            shownChanged_ = true;
-            break;
-        case QEvent::Paint:
-            if (static_cast<const QPaintEvent&>(event).rect().contains(panel_.DrawingArea())) {
-                copyOutdated_ = false;
-                if (shownChanged_ && surface_) surface_->Show(panel_.Shown());
-                shownChanged_ = false;
-            }
-            break;
-        default:
-            break;
+        if (untrue & (Untrue::Place | Untrue::Visible)) Drop();
+        // The subsurface shows the new colours when Qt paints the rest of
+        // the panel in them.
+        if (untrue & Untrue::Colours) coloursChanged_ = true;
+        if ((untrue & Untrue::OldCopy) && coloursChanged_) {
+            if (surface_) surface_->Show(panel_.Shown());
+            coloursChanged_ = false;
         }
     }
 
@@ -130,7 +109,7 @@ public:
         // The window gets a new surface only between hide() and show(), and
         // Show finds it anew; asking Qt for it costs more than an
         // operation's pixels, so it is looked at once a run, here.
-        if (surface_ && Resource("surface", panel_.window()->windowHandle()) != parent_) Drop();
+        if (surface_ && Resource("surface", panel_.WindowHandle()) != parent_) Drop();
         if (!Find()) return broken_;
         return Done(surface_->Fill(0xFF000000u | pixel));
     }
@@ -143,7 +122,7 @@ private:
     {
         if (surface_) return true;
         if (!globals_.compositor || !globals_.subcompositor || !globals_.shm) return false;
-        QWindow* const handle = panel_.window()->windowHandle();
+        QWindow* const handle = panel_.WindowHandle();
         if (!handle || !handle->handle() || !handle->isExposed()) return false;
         void* const parent = Resource("surface", handle);
         if (!parent) return false;
@@ -187,20 +166,16 @@ private:
     // After a commit: whether it reached the screen, or the connection is
     // broken, and writing stops for good (Qt's own handling then ends the
     // program). Where there was no memory for a buffer, the subsurface goes
-    // and the QBackingStore writer takes over. Qt's copy of the window,
-    // under the subsurface, is brought up to date by update() for when the
-    // subsurface goes.
+    // and the QBackingStore writer takes over.
     bool Done(bool committed)
     {
         broken_ = surface_->Broken();
         if (!committed) Drop();
         if (!committed) return broken_;
-        if (!copyOutdated_) panel_.update(panel_.DrawingArea());
-        copyOutdated_ = true;
         return true;
     }
 
-    TracePanel& panel_;
+    PanelView& panel_;
     wl_display* const display_;
     wl_event_queue* queue_ = nullptr;
     wl_display* wrapper_ = nullptr;
@@ -215,15 +190,12 @@ private:
     std::unique_ptr<ShmSurface> surface_;
     // The scheme changed: the subsurface shows Shown() anew once the panel
     // is painted.
-    bool shownChanged_ = false;
-    // The toolkit's copy of the window is brought up to date by a paint
-    // once the event loop runs again; update() is asked once until then.
-    bool copyOutdated_ = false;
+    bool coloursChanged_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<ScreenWriter> MakeWaylandWriter(TracePanel& panel)
+std::unique_ptr<ScreenWriter> MakeWaylandWriter(PanelView& panel)
 {
     if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return nullptr;
     auto* display = static_cast<wl_display*>(Resource("wl_display", nullptr));

@@ -1,15 +1,10 @@
 #include "panel/x11/X11Writer.h"
 
-#include <QEvent>
 #include <QGuiApplication>
-#include <QPaintEvent>
-#include <QPointer>
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <xcb/xcb.h>
-
-#include "panel/TracePanel.h"
 
 namespace spiketrace {
 
@@ -61,31 +56,15 @@ private:
 
 class X11Writer : public ScreenWriter {
 public:
-    X11Writer(TracePanel& panel, xcb_connection_t* c) : panel_(panel), c_(c) {}
+    X11Writer(PanelView& panel, xcb_connection_t* c) : panel_(panel), c_(c) {}
     ~X11Writer() override
     {
         if (gc_ && qApp && !xcb_connection_has_error(c_)) xcb_free_gc(c_, gc_);
     }
 
-    void Notice(const QEvent& event) override
+    void Forget(Untruths untrue) override
     {
-        switch (event.type()) {
-        // The window, the panel's place in it or the scale may have changed.
-        case QEvent::ParentChange:
-        case QEvent::WinIdChange:
-        case QEvent::Show:
-        case QEvent::Move:
-        case QEvent::ScreenChangeInternal:
-            known_ = false;
-            break;
-        // The toolkit's copy is up to date once the drawing area is painted.
-        case QEvent::Paint:
-            if (static_cast<const QPaintEvent&>(event).rect().contains(panel_.DrawingArea()))
-                copyOutdated_ = false;
-            break;
-        default:
-            break;
-        }
+        if (untrue & Untrue::Place) known_ = false;
     }
 
     bool Write(const std::vector<QPoint>& lit, QRgb pixel) override
@@ -127,11 +106,11 @@ private:
     // false while the window does not exist or is not true colour.
     bool Find()
     {
-        if (known_ && native_ && native_->internalWinId() == WId(window_)) return true;
+        const WId native = panel_.NativeWindow();
+        if (known_ && native == WId(window_)) return true;
         known_ = false;
-        QWidget* native = panel_.internalWinId() ? &panel_ : panel_.nativeParentWidget();
-        if (!native || !native->internalWinId()) return false;
-        const auto window = xcb_window_t(native->internalWinId());
+        if (!native) return false;
+        const auto window = xcb_window_t(native);
         if (window != window_ || !gc_) {
             if (!TrueColour(window)) return false;
             if (gc_) xcb_free_gc(c_, gc_);
@@ -141,7 +120,6 @@ private:
             xcb_create_gc(c_, gc_, window, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES, values);
             window_ = window;
         }
-        native_ = native;
         origin_ = panel_.DeviceArea().topLeft();
         known_ = true;
         return true;
@@ -181,44 +159,33 @@ private:
         foreground_ = pixel;
     }
 
-    // Sends the requests, asks for the toolkit's copy to be brought up to
-    // date, and stops writing for good once the connection is broken:
-    // Qt's own handling then ends the program when the event loop runs.
+    // Sends the requests, and stops writing for good once the connection
+    // is broken: Qt's own handling then ends the program when the event
+    // loop runs.
     void Flush()
     {
         xcb_flush(c_);
-        if (xcb_connection_has_error(c_)) {
-            broken_ = true;
-            return;
-        }
-        if (copyOutdated_) return;
-        copyOutdated_ = true;
-        panel_.update(panel_.DrawingArea());
+        if (xcb_connection_has_error(c_)) broken_ = true;
     }
 
-    TracePanel& panel_;
+    PanelView& panel_;
     xcb_connection_t* const c_;
     bool broken_ = false;
 
     // Where the drawing area is in the native window, found anew whenever
     // the window or the panel's place in it may have changed.
     bool known_ = false;
-    QPointer<QWidget> native_;
     xcb_window_t window_ = 0;
     QPoint origin_;
     PixelFormat format_;
     xcb_gcontext_t gc_ = 0;
     std::uint32_t foreground_ = 0;
     std::vector<xcb_point_t> points_;
-
-    // The toolkit's copy of the window is brought up to date by a paint
-    // once the event loop runs again; update() is asked once until then.
-    bool copyOutdated_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<ScreenWriter> MakeX11Writer(TracePanel& panel)
+std::unique_ptr<ScreenWriter> MakeX11Writer(PanelView& panel)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
     auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();

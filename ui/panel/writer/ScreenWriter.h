@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QFlags>
+#include <QPoint>
+#include <QRgb>
+#include <vector>
+
+namespace spiketrace {
+
+// What one event made untrue of what a writer may remember about the
+// screen. The panel works it out once per event and tells every writer
+// the same; each forgets what rests on it.
+enum class Untrue {
+    // Where the drawing area is: the native window, the panel's place in
+    // it, or the device pixel ratio (DeviceArea() may be another).
+    Place = 0x1,
+    // That the screen shows the panel: it is hidden.
+    Visible = 0x2,
+    // The colours of Shown(): the scheme changed them, and the panel is
+    // painted anew.
+    Colours = 0x4,
+    // That the toolkit's copy of the drawing area is older than what the
+    // writers put on the screen: the panel is being painted whole from
+    // Shown().
+    OldCopy = 0x8,
+};
+Q_DECLARE_FLAGS(Untruths, Untrue)
+Q_DECLARE_OPERATORS_FOR_FLAGS(Untruths)
+
+// A way to put a trace panel's pixels on the screen at once, while a run
+// still integrates and before the event loop runs again. It sees the panel
+// through a PanelView; what it remembers about the window, it forgets in
+// Forget, and only there.
+class ScreenWriter {
+public:
+    virtual ~ScreenWriter() = default;
+
+    // An event has made `untrue` untrue.
+    virtual void Forget(Untruths untrue) = 0;
+
+    // Puts the pixels `lit` (device pixels of the drawing area), all of
+    // the one colour `pixel`, on the screen now. False when the writer
+    // cannot reach the screen at present; the next writer is then tried.
+    virtual bool Write(const std::vector<QPoint>& lit, QRgb pixel) = 0;
+
+    // Fills the whole drawing area with the background colour `pixel` on
+    // the screen now, as Clear leaves it.
+    virtual bool Fill(QRgb pixel) = 0;
+};
+
+}  // namespace spiketrace

@@ -17,21 +17,19 @@ void StoreWriter::Forget(Untruths untrue)
     if (untrue & (Untrue::Place | Untrue::Visible | Untrue::Colours)) storeShowsPanel_ = false;
 }
 
-bool StoreWriter::Write(const std::vector<QPoint>& lit, QRgb pixel)
+WriteResult StoreWriter::Write(const std::vector<QPoint>& lit, QRgb pixel)
 {
     int left = lit.front().x(), right = left, top = lit.front().y(), bottom = top;
     for (const QPoint& p : lit) {
         left = std::min(left, p.x()), right = std::max(right, p.x());
         top = std::min(top, p.y()), bottom = std::max(bottom, p.y());
     }
-    Paint(QRect(left, top, right - left + 1, bottom - top + 1), &lit, pixel);
-    return true;
+    return Paint(QRect(left, top, right - left + 1, bottom - top + 1), &lit, pixel);
 }
 
-bool StoreWriter::Fill(QRgb pixel)
+WriteResult StoreWriter::Fill(QRgb pixel)
 {
-    Paint(QRect(QPoint(), panel_.Shown().size()), nullptr, pixel);
-    return true;
+    return Paint(QRect(QPoint(), panel_.Shown().size()), nullptr, pixel);
 }
 
 // The store is painted directly, not through repaint(), whose bookkeeping
@@ -39,7 +37,7 @@ bool StoreWriter::Fill(QRgb pixel)
 // holds what the panel shows, an operation only sets the pixels it lit.
 // Where the panel is not painted in its window's own surface, repaint()
 // does it all.
-void StoreWriter::Paint(const QRect& device, const std::vector<QPoint>* lit, QRgb pixel)
+WriteResult StoreWriter::Paint(const QRect& device, const std::vector<QPoint>* lit, QRgb pixel)
 {
     QWindow* const handle = panel_.WindowHandle();
     QBackingStore* const store = panel_.BackingStore();
@@ -50,10 +48,14 @@ void StoreWriter::Paint(const QRect& device, const std::vector<QPoint>* lit, QRg
     const QRect logical = QRectF(QPointF(inWindow.topLeft()) / ratio,
                                  QSizeF(inWindow.size()) / ratio)
                               .toAlignedRect();
-    const auto repaint = [&] { panel_.Repaint(logical); };
-    if (!handle || !store || !handle->isExposed() || !panel_.InWindowStore()) {
-        repaint();
-        return;
+    if (!handle || !store || !handle->isExposed()) {
+        // Qt paints it once the window is on the screen.
+        panel_.Repaint(logical);
+        return WriteResult::Unreachable;
+    }
+    if (!panel_.InWindowStore()) {
+        panel_.Repaint(logical);
+        return WriteResult::Written;
     }
     store->beginPaint(logical);
     QPaintDevice* const target = store->paintDevice();
@@ -71,8 +73,8 @@ void StoreWriter::Paint(const QRect& device, const std::vector<QPoint>* lit, QRg
                                             .toAlignedRect());
     if (!direct || cleared) {
         store->endPaint();
-        repaint();
-        return;
+        panel_.Repaint(logical);
+        return WriteResult::Written;
     }
     // The store's own pixels, without taking a copy of them (bits() would
     // detach the image from the store).
@@ -86,11 +88,15 @@ void StoreWriter::Paint(const QRect& device, const std::vector<QPoint>* lit, QRg
         QPainter painter(image);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.setTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
-        painter.drawImage(inWindow.topLeft(), panel_.Shown(), device);
+        if (lit)
+            painter.drawImage(inWindow.topLeft(), panel_.Shown(), device);
+        else
+            painter.fillRect(inWindow, QColor::fromRgb(pixel));
         if (device.size() == panel_.Shown().size()) storeShowsPanel_ = true;
     }
     store->endPaint();
     store->flush(logical, handle);
+    return WriteResult::Written;
 }
 
 }  // namespace spiketrace

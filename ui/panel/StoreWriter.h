@@ -14,14 +14,15 @@ public:
     explicit StoreWriter(PanelView& panel) : panel_(panel) {}
 
     void Forget(Untruths untrue) override;
-    bool Write(const std::vector<QPoint>& lit, QRgb pixel) override;
-    bool Fill(QRgb pixel) override;
+    WriteResult Write(const std::vector<QPoint>& lit, QRgb pixel) override;
+    WriteResult Fill(QRgb pixel) override;
 
 private:
-    // Paints `device` (device pixels of the drawing area) from the panel's
-    // shown image, or only `lit` in `pixel` where the store already shows
-    // the rest, and flushes it.
-    void Paint(const QRect& device, const std::vector<QPoint>* lit, QRgb pixel);
+    // Paints `device` (device pixels of the drawing area) and flushes it:
+    // all of it in `pixel` where there is no `lit` (a fill), otherwise from
+    // the panel's shown image, or only `lit` in `pixel` where the store
+    // already shows the rest.
+    WriteResult Paint(const QRect& device, const std::vector<QPoint>* lit, QRgb pixel);
 
     PanelView& panel_;
     // Whether the store holds the whole drawing area as the panel shows it,

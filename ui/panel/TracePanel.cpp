@@ -116,11 +116,10 @@ void TracePanel::Draw(const QLine& line, Rgb colour)
 template <typename Operation>
 void TracePanel::Put(Operation operation)
 {
-    wroteNatively_ = native_ && operation(*native_);
-    if (!wroteNatively_) {
-        operation(*store_);
-        return;
-    }
+    const WriteResult result = native_ ? operation(*native_) : WriteResult::Unreachable;
+    wroteNatively_ = result == WriteResult::Written;
+    if (result == WriteResult::Unreachable) operation(*store_);
+    if (!wroteNatively_) return;
     // The toolkit's copy of the window, under what the native writer put
     // on the screen, is brought up to date by a paint once the event loop
     // runs again (for when another window has covered the panel, or the

@@ -260,9 +260,9 @@ namespace {
 
 // The X server closes the program's connection in the middle of the
 // window's life, as it does when the server goes away: a run on the panels
-// still returns, having stopped writing, and then Qt's own handling ends
-// the program once the event loop runs. (The program itself ignores
-// SIGPIPE; so does this.)
+// still returns, having stopped writing, with no panel saying that its
+// pixels were written, and then Qt's own handling ends the program once
+// the event loop runs. (The program itself ignores SIGPIPE; so does this.)
 int RunOnALostConnection()
 {
     std::signal(SIGPIPE, SIG_IGN);
@@ -270,15 +270,21 @@ int RunOnALostConnection()
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) return 2;
     const auto [vMap, iMap] = Panels(form);
+    InputCurrent I{};
+    Fill(StimulusProtocol::DCdep, I);
+    Simulate({I, FixedParameters(), NumberFormat(), *vMap, *iMap});
+    if (!vMap->WroteNatively() || !iMap->WroteNatively()) return 2;
     const XConnection killer = Connect(nullptr);
     if (!killer) return 2;
     xcb_kill_client(killer.get(), std::uint32_t(form.winId()));
     RoundTrip(killer.get());
 
-    InputCurrent I{};
-    Fill(StimulusProtocol::DCdep, I);
     for (int run = 0; run < 3; ++run)
         Simulate({I, FixedParameters(), NumberFormat(), *vMap, *iMap});
+    if (vMap->WroteNatively() || iMap->WroteNatively()) {
+        std::fprintf(stderr, "a panel wrote natively on the lost connection\n");
+        return 1;
+    }
     std::fprintf(stderr, "the runs returned on the lost connection\n");
     return QApplication::exec();
 }

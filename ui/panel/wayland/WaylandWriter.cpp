@@ -96,21 +96,21 @@ public:
         }
     }
 
-    bool Write(const std::vector<QPoint>& lit, QRgb pixel) override
+    WriteResult Write(const std::vector<QPoint>& lit, QRgb pixel) override
     {
-        if (broken_) return true;
-        if (!Find()) return broken_;
+        if (broken_) return WriteResult::Lost;
+        if (!Find()) return Unwritten();
         return Done(surface_->Set(lit, 0xFF000000u | pixel));
     }
 
-    bool Fill(QRgb pixel) override
+    WriteResult Fill(QRgb pixel) override
     {
-        if (broken_) return true;
+        if (broken_) return WriteResult::Lost;
         // The window gets a new surface only between hide() and show(), and
         // Show finds it anew; asking Qt for it costs more than an
         // operation's pixels, so it is looked at once a run, here.
         if (surface_ && Resource("surface", panel_.WindowHandle()) != parent_) Drop();
-        if (!Find()) return broken_;
+        if (!Find()) return Unwritten();
         return Done(surface_->Fill(0xFF000000u | pixel));
     }
 
@@ -146,7 +146,7 @@ private:
         surface_ = std::make_unique<ShmSurface>(display_, queue_, globals_.shm, surface,
                                                 area.size());
         parent_ = parent;
-        if (!Done(surface_->Show(panel_.Shown()))) return false;
+        if (Done(surface_->Show(panel_.Shown())) != WriteResult::Written) return false;
         // The place takes effect with the window surface's next commit; Qt
         // has none pending between its flushes, so this one carries only
         // that.
@@ -167,12 +167,15 @@ private:
     // broken, and writing stops for good (Qt's own handling then ends the
     // program). Where there was no memory for a buffer, the subsurface goes
     // and the QBackingStore writer takes over.
-    bool Done(bool committed)
+    WriteResult Done(bool committed)
     {
         broken_ = surface_->Broken();
         if (!committed) Drop();
-        if (!committed) return broken_;
-        return true;
+        return committed ? WriteResult::Written : Unwritten();
+    }
+    WriteResult Unwritten() const
+    {
+        return broken_ ? WriteResult::Lost : WriteResult::Unreachable;
     }
 
     PanelView& panel_;

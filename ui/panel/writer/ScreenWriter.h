@@ -27,6 +27,19 @@ enum class Untrue {
 Q_DECLARE_FLAGS(Untruths, Untrue)
 Q_DECLARE_OPERATORS_FOR_FLAGS(Untruths)
 
+// What became of an operation a writer was given.
+enum class WriteResult {
+    // Its pixels are on the screen.
+    Written,
+    // The writer cannot reach the screen at present (no window yet, a
+    // visual or a place it cannot write to); the next writer is tried.
+    Unreachable,
+    // The writer's connection to the display is lost: nothing reaches the
+    // screen any more, and Qt's own handling ends the program once the
+    // event loop runs. No other writer is tried.
+    Lost,
+};
+
 // A way to put a trace panel's pixels on the screen at once, while a run
 // still integrates and before the event loop runs again. It sees the panel
 // through a PanelView; what it remembers about the window, it forgets in
@@ -39,13 +52,13 @@ public:
     virtual void Forget(Untruths untrue) = 0;
 
     // Puts the pixels `lit` (device pixels of the drawing area), all of
-    // the one colour `pixel`, on the screen now. False when the writer
-    // cannot reach the screen at present; the next writer is then tried.
-    virtual bool Write(const std::vector<QPoint>& lit, QRgb pixel) = 0;
+    // the one colour `pixel`, on the screen now. The panel's Shown()
+    // holds them already.
+    virtual WriteResult Write(const std::vector<QPoint>& lit, QRgb pixel) = 0;
 
     // Fills the whole drawing area with the background colour `pixel` on
     // the screen now, as Clear leaves it.
-    virtual bool Fill(QRgb pixel) = 0;
+    virtual WriteResult Fill(QRgb pixel) = 0;
 };
 
 }  // namespace spiketrace

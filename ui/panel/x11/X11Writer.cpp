@@ -67,10 +67,10 @@ public:
         if (untrue & Untrue::Place) known_ = false;
     }
 
-    bool Write(const std::vector<QPoint>& lit, QRgb pixel) override
+    WriteResult Write(const std::vector<QPoint>& lit, QRgb pixel) override
     {
-        if (broken_) return true;
-        if (!Find()) return false;
+        if (broken_) return WriteResult::Lost;
+        if (!Find()) return Sent(false);
         Foreground(pixel);
         // A request holds at most 2^16 words without the big-requests
         // extension; no line inside the area comes near that.
@@ -84,21 +84,21 @@ public:
             xcb_poly_point(c_, XCB_COORD_MODE_ORIGIN, window_, gc_, std::uint32_t(n),
                            points_.data());
         }
-        Flush();
-        return true;
+        xcb_flush(c_);
+        return Sent(true);
     }
 
-    bool Fill(QRgb pixel) override
+    WriteResult Fill(QRgb pixel) override
     {
-        if (broken_) return true;
-        if (!Find()) return false;
+        if (broken_) return WriteResult::Lost;
+        if (!Find()) return Sent(false);
         Foreground(pixel);
         const QSize size = panel_.Shown().size();
         const xcb_rectangle_t r{std::int16_t(origin_.x()), std::int16_t(origin_.y()),
                                 std::uint16_t(size.width()), std::uint16_t(size.height())};
         xcb_poly_fill_rectangle(c_, window_, gc_, 1, &r);
-        Flush();
-        return true;
+        xcb_flush(c_);
+        return Sent(true);
     }
 
 private:
@@ -159,13 +159,14 @@ private:
         foreground_ = pixel;
     }
 
-    // Sends the requests, and stops writing for good once the connection
-    // is broken: Qt's own handling then ends the program when the event
-    // loop runs.
-    void Flush()
+    // Whether the requests were `made` and sent, or the connection is
+    // broken, and writing stops for good: Qt's own handling then ends the
+    // program when the event loop runs.
+    WriteResult Sent(bool made)
     {
-        xcb_flush(c_);
         if (xcb_connection_has_error(c_)) broken_ = true;
+        if (broken_) return WriteResult::Lost;
+        return made ? WriteResult::Written : WriteResult::Unreachable;
     }
 
     PanelView& panel_;

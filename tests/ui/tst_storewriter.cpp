@@ -7,7 +7,7 @@
 #include <QWindow>
 #include <QtTest>
 
-#include "panel/StoreWriter.h"
+#include "panel/store/StoreWriter.h"
 
 using namespace spiketrace;
 

@@ -6,7 +6,7 @@
 
 #include "drawing/Rasteriser.h"
 #include "drawing/TraceColour.h"
-#include "panel/StoreWriter.h"
+#include "panel/store/StoreWriter.h"
 #ifdef SPIKETRACE_X11_WRITER
 #include "panel/x11/X11Writer.h"
 #endif

@@ -1,4 +1,4 @@
-#include "panel/StoreWriter.h"
+#include "panel/store/StoreWriter.h"
 
 #include <QBackingStore>
 #include <QPainter>

@@ -10,15 +10,13 @@
 // panels whose pixels it reads.
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QtTest>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
-#include <thread>
 #include <xcb/xcb.h>
 
+#include "OnServer.h"
 #include "Watched.h"
 #include "app/PlatformDefaults.h"
 #include "kit/PrivateXServer.h"
@@ -32,50 +30,6 @@
 using namespace spiketrace;
 
 namespace {
-
-// How a window of the given depth holds 8-bit colours, as QImage converts
-// them; nothing for depths without a 32-bit equivalent here.
-QImage::Format ServerFormat(int depth)
-{
-    switch (depth) {
-    case 16: return QImage::Format_RGB16;
-    case 24: return QImage::Format_RGB32;
-    case 30: return QImage::Format_RGB30;
-    default: return QImage::Format_Invalid;
-    }
-}
-
-// An image as a server of that depth can hold it.
-QImage AtDepth(const QImage& image, int depth)
-{
-    return image.convertToFormat(ServerFormat(depth)).convertToFormat(QImage::Format_RGB32);
-}
-
-// What the X server holds of the panel's drawing area, 0xRRGGBB per pixel,
-// or as the server holds it when `raw`.
-QImage ServerPixels(xcb_connection_t* c, xcb_window_t window, const QRect& area,
-                    bool raw = false)
-{
-    xcb_get_image_reply_t* reply = xcb_get_image_reply(
-        c,
-        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, std::int16_t(area.x()),
-                      std::int16_t(area.y()), std::uint16_t(area.width()),
-                      std::uint16_t(area.height()), ~0u),
-        nullptr);
-    if (!reply) return {};
-    QImage pixels;
-    const QImage::Format format = ServerFormat(reply->depth);
-    const int bytes = format == QImage::Format_RGB16 ? 2 : 4;
-    // Rows are padded to 32 bits.
-    const int stride = (area.width() * bytes + 3) / 4 * 4;
-    if (format != QImage::Format_Invalid &&
-        xcb_get_image_data_length(reply) == stride * area.height())
-        pixels = QImage(xcb_get_image_data(reply), area.width(), area.height(), stride, format)
-                     .copy();
-    if (!raw) pixels = pixels.convertToFormat(QImage::Format_RGB32);
-    free(reply);
-    return pixels;
-}
 
 // Another window covers the whole screen and goes again; the X server
 // sends the windows below expose events.
@@ -92,35 +46,6 @@ void CoverAndUncover(xcb_connection_t* c)
     RoundTrip(c);
     xcb_destroy_window(c, cover);
     RoundTrip(c);
-}
-
-int Depth(xcb_connection_t* c)
-{
-    return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root_depth;
-}
-
-// Whether the X server, asked through the test's own connection, holds the
-// panel's drawing area as expected. The server takes the requests of the
-// two connections in its own order, so the test's request may be served
-// before the panel's, already sent, are read: it asks again for a while.
-// Requests that the panel only buffered would never arrive, since nothing
-// in this process sends them while the run is stopped here.
-Watched::Screen OnServer(xcb_connection_t* c)
-{
-    return [c](const TracePanel& panel, const QImage& shown) {
-        const auto window = xcb_window_t(panel.window()->winId());
-        const QRect area = panel.DeviceArea();
-        const QImage expected = AtDepth(shown, Depth(c));
-        QImage held;
-        QElapsedTimer waited;
-        waited.start();
-        do {
-            held = ServerPixels(c, window, area);
-            if (held == expected) return QString();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        } while (waited.elapsed() < 2000);
-        return FirstDifference(held, expected);
-    };
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 #include <QBackingStore>
 #include <QPainter>
 #include <QWindow>
-#include <algorithm>
+
+#include "panel/writer/LitBounds.h"
 
 namespace spiketrace {
 
@@ -19,12 +20,7 @@ void StoreWriter::Forget(Untruths untrue)
 
 WriteResult StoreWriter::Write(const std::vector<QPoint>& lit, QRgb pixel)
 {
-    int left = lit.front().x(), right = left, top = lit.front().y(), bottom = top;
-    for (const QPoint& p : lit) {
-        left = std::min(left, p.x()), right = std::max(right, p.x());
-        top = std::min(top, p.y()), bottom = std::max(bottom, p.y());
-    }
-    return Paint(QRect(left, top, right - left + 1, bottom - top + 1), &lit, pixel);
+    return Paint(LitBounds(lit), &lit, pixel);
 }
 
 WriteResult StoreWriter::Fill(QRgb pixel)

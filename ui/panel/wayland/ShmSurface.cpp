@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <wayland-client.h>
 
+#include "panel/writer/LitBounds.h"
+
 namespace spiketrace {
 
 namespace {
@@ -66,12 +68,8 @@ bool ShmSurface::Set(const std::vector<QPoint>& points, std::uint32_t pixel)
     changes_.push_back({points_.size(), points.size(), pixel});
     points_.insert(points_.end(), points.begin(), points.end());
     Apply(*b, changes_.back());
-    int left = points.front().x(), right = left, top = points.front().y(), bottom = top;
-    for (const QPoint& p : points) {
-        left = std::min(left, p.x()), right = std::max(right, p.x());
-        top = std::min(top, p.y()), bottom = std::max(bottom, p.y());
-    }
-    Commit(*b, left, top, right - left + 1, bottom - top + 1);
+    const QRect damaged = LitBounds(points);
+    Commit(*b, damaged.x(), damaged.y(), damaged.width(), damaged.height());
     return !broken_;
 }
 

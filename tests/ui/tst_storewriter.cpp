@@ -68,7 +68,7 @@ class TestStoreWriter : public QObject {
 
 private slots:
     void init();
-    void fillPaintsItsPixel();
+    void backgroundIsThePixelGiven();
     void writeSetsTheLitPixels();
     void cleanup();
 
@@ -90,23 +90,23 @@ void TestStoreWriter::init()
 
 // The whole area takes the pixel given, whatever the panel showed; the
 // window around it keeps its own.
-void TestStoreWriter::fillPaintsItsPixel()
+void TestStoreWriter::backgroundIsThePixelGiven()
 {
     Area area(*window_, device_);
     StoreWriter writer(area);
-    QCOMPARE(writer.Fill(Filled), WriteResult::Written);
+    QCOMPARE(writer.WriteBackground(Filled), WriteResult::Written);
     QCOMPARE(OnScreen(*window_, device_), Uniform(device_.size(), Filled));
     QCOMPARE(OnScreen(*window_, device_.adjusted(-1, -1, 1, 1)).pixel(0, 0), Old);
 }
 
-// After a fill the store holds the area as the panel shows it, and a line
+// After the background the store holds the area as the panel shows it, and a line
 // sets only its own pixels.
 void TestStoreWriter::writeSetsTheLitPixels()
 {
     Area area(*window_, device_);
     StoreWriter writer(area);
     area.Image().fill(Filled);
-    QCOMPARE(writer.Fill(Filled), WriteResult::Written);
+    QCOMPARE(writer.WriteBackground(Filled), WriteResult::Written);
     const std::vector<QPoint> lit{{3, 4}, {4, 4}, {5, 5}, {39, 29}};
     QImage expected = Uniform(device_.size(), Filled);
     for (const QPoint& p : lit) area.Image().setPixel(p, Lit), expected.setPixel(p, Lit);

@@ -27,13 +27,13 @@ QRgb Opaque(Rgb colour) { return 0xFF000000u | (colour & 0xFFFFFFu); }
 TracePanel::TracePanel(const QRect& outer, float twipsPerUnitX, float twipsPerUnitY,
                        QWidget* parent)
     : QWidget(parent), twipsPerUnitX_(twipsPerUnitX), twipsPerUnitY_(twipsPerUnitY),
-      store_(std::make_unique<StoreWriter>(View()))
+      storeWriter_(std::make_unique<StoreWriter>(View()))
 {
 #ifdef SPIKETRACE_X11_WRITER
-    native_ = MakeX11Writer(View());
+    nativeWriter_ = MakeX11Writer(View());
 #endif
 #ifdef SPIKETRACE_WAYLAND_WRITER
-    if (!native_) native_ = MakeWaylandWriter(View());
+    if (!nativeWriter_) nativeWriter_ = MakeWaylandWriter(View());
 #endif
     setGeometry(outer);
     setFixedSize(outer.size());
@@ -116,9 +116,9 @@ void TracePanel::Draw(const QLine& line, Rgb colour)
 template <typename Operation>
 void TracePanel::Put(Operation operation)
 {
-    const WriteResult result = native_ ? operation(*native_) : WriteResult::Unreachable;
+    const WriteResult result = nativeWriter_ ? operation(*nativeWriter_) : WriteResult::Unreachable;
     wroteNatively_ = result == WriteResult::Written;
-    if (result == WriteResult::Unreachable) operation(*store_);
+    if (result == WriteResult::Unreachable) operation(*storeWriter_);
     if (!wroteNatively_) return;
     // The toolkit's copy of the window, under what the native writer put
     // on the screen, is brought up to date by a paint once the event loop
@@ -136,7 +136,7 @@ void TracePanel::Clear()
     shown_.fill(background_);
     currentPoint_ = QPointF(0, 0);
     if (!isVisible()) return;
-    Put([&](ScreenWriter& writer) { return writer.Fill(background_.rgb()); });
+    Put([&](ScreenWriter& writer) { return writer.WriteBackground(background_.rgb()); });
 }
 
 void TracePanel::SetPoint(float x, float y, Rgb colour)
@@ -185,8 +185,8 @@ bool TracePanel::event(QEvent* event)
         break;
     }
     if (untrue) {
-        if (native_) native_->Forget(untrue);
-        store_->Forget(untrue);
+        if (nativeWriter_) nativeWriter_->Forget(untrue);
+        storeWriter_->Forget(untrue);
     }
     return QWidget::event(event);
 }

@@ -61,8 +61,10 @@ public:
     QRect DeviceArea() const override { return deviceArea_; }
     // The device pixel ratio the drawing is made for.
     double Ratio() const override { return mapping_.Ratio(); }
-    // Whether the last operation that reached the screen went there through
-    // the platform's own writer (X11 or Wayland), not the QBackingStore.
+    // Whether the last operation the panel put on the screen was written
+    // there by the platform's own writer (X11 or Wayland): false where the
+    // QBackingStore writer took it, and where the native writer's
+    // connection is lost.
     bool WroteNatively() const { return wroteNatively_; }
     // The colour a trace drawn in black shows in, in the current scheme.
     QColor TraceColour() const { return traceColour_; }
@@ -127,8 +129,8 @@ private:
     // The X11 writer where the application runs on X11, the Wayland writer
     // where it runs on Wayland; the QBackingStore writer, which reaches
     // every other screen, where that one cannot.
-    std::unique_ptr<ScreenWriter> native_;
-    std::unique_ptr<ScreenWriter> store_;
+    std::unique_ptr<ScreenWriter> nativeWriter_;
+    std::unique_ptr<ScreenWriter> storeWriter_;
     bool wroteNatively_ = false;
     // What the native writer put on the screen is not yet in the toolkit's
     // copy of the window.

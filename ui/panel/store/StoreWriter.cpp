@@ -23,7 +23,7 @@ WriteResult StoreWriter::Write(const std::vector<QPoint>& lit, QRgb pixel)
     return Paint(LitBounds(lit), &lit, pixel);
 }
 
-WriteResult StoreWriter::Fill(QRgb pixel)
+WriteResult StoreWriter::WriteBackground(QRgb pixel)
 {
     return Paint(QRect(QPoint(), panel_.Shown().size()), nullptr, pixel);
 }

@@ -15,13 +15,13 @@ public:
 
     void Forget(Untruths untrue) override;
     WriteResult Write(const std::vector<QPoint>& lit, QRgb pixel) override;
-    WriteResult Fill(QRgb pixel) override;
+    WriteResult WriteBackground(QRgb pixel) override;
 
 private:
     // Paints `device` (device pixels of the drawing area) and flushes it:
-    // all of it in `pixel` where there is no `lit` (a fill), otherwise from
-    // the panel's shown image, or only `lit` in `pixel` where the store
-    // already shows the rest.
+    // all of it in `pixel` where there is no `lit` (the background),
+    // otherwise from the panel's shown image, or only `lit` in `pixel`
+    // where the store already shows the rest.
     WriteResult Paint(const QRect& device, const std::vector<QPoint>* lit, QRgb pixel);
 
     PanelView& panel_;

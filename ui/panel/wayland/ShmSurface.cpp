@@ -46,7 +46,7 @@ bool ShmSurface::Show(const QImage& image)
     return !broken_;
 }
 
-bool ShmSurface::Fill(std::uint32_t pixel)
+bool ShmSurface::SetAll(std::uint32_t pixel)
 {
     // Nothing before it shows any more: every buffer starts again from it.
     changes_.clear();
@@ -116,7 +116,7 @@ ShmSurface::Buffer* ShmSurface::Take()
 void ShmSurface::Apply(Buffer& b, const Change& change) const
 {
     std::uint32_t* const pixels = b.shm.Pixels();
-    if (change.fill) {
+    if (change.all) {
         std::fill_n(pixels, b.shm.Count(), change.pixel);
         return;
     }

@@ -33,7 +33,7 @@ public:
     // Shows `image` (RGB32, `size` pixels) anew, all of it.
     bool Show(const QImage& image);
     // Sets every pixel to `pixel`.
-    bool Fill(std::uint32_t pixel);
+    bool SetAll(std::uint32_t pixel);
     // Sets the pixels at `points` to `pixel`.
     bool Set(const std::vector<QPoint>& points, std::uint32_t pixel);
 
@@ -47,12 +47,13 @@ private:
         bool stale = true;      // holds nothing worth keeping
         std::size_t holds = 0;  // how many of changes_ it holds
     };
-    // One change since the last Show or Fill: a fill (the first change after
-    // Fill) or the points points_[first, first + count) in one colour.
+    // One change since the last Show or SetAll: every pixel (the first
+    // change after SetAll) or the points points_[first, first + count), in
+    // one colour.
     struct Change {
         std::size_t first, count;
         std::uint32_t pixel;
-        bool fill = false;
+        bool all = false;
     };
     Buffer* Take();
     void Apply(Buffer& buffer, const Change& change) const;

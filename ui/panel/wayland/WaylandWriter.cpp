@@ -18,7 +18,9 @@ namespace spiketrace {
 // shared-memory buffers, to which each operation's pixels are committed at
 // once, on the toolkit's connection but on an event queue of its own, so
 // that Qt's dispatching never sees its objects. Qt keeps painting
-// everything else; the subsurface covers the drawing area.
+// everything else; the subsurface covers the drawing area, and the panel
+// has Qt's copy under it brought up to date by update() for when the
+// subsurface goes.
 
 namespace {
 
@@ -99,26 +101,26 @@ public:
     WriteResult Write(const std::vector<QPoint>& lit, QRgb pixel) override
     {
         if (broken_) return WriteResult::Lost;
-        if (!Find()) return Unwritten();
+        if (!MakeSubsurface()) return Unwritten();
         return Done(surface_->Set(lit, 0xFF000000u | pixel));
     }
 
-    WriteResult Fill(QRgb pixel) override
+    WriteResult WriteBackground(QRgb pixel) override
     {
         if (broken_) return WriteResult::Lost;
         // The window gets a new surface only between hide() and show(), and
         // Show finds it anew; asking Qt for it costs more than an
         // operation's pixels, so it is looked at once a run, here.
         if (surface_ && Resource("surface", panel_.WindowHandle()) != parent_) Drop();
-        if (!Find()) return Unwritten();
-        return Done(surface_->Fill(0xFF000000u | pixel));
+        if (!MakeSubsurface()) return Unwritten();
+        return Done(surface_->SetAll(0xFF000000u | pixel));
     }
 
 private:
     // Makes the subsurface where there is none; false while the window has
     // no surface, or where the drawing area does not fall on whole surface
     // coordinates (the QBackingStore writer then does it).
-    bool Find()
+    bool MakeSubsurface()
     {
         if (surface_) return true;
         if (!globals_.compositor || !globals_.subcompositor || !globals_.shm) return false;

@@ -56,9 +56,10 @@ public:
     // holds them already.
     virtual WriteResult Write(const std::vector<QPoint>& lit, QRgb pixel) = 0;
 
-    // Fills the whole drawing area with the background colour `pixel` on
-    // the screen now, as Clear leaves it.
-    virtual WriteResult Fill(QRgb pixel) = 0;
+    // Puts the whole drawing area in the background colour `pixel` on the
+    // screen now, as Clear leaves it; the panel's Shown() is that colour
+    // already.
+    virtual WriteResult WriteBackground(QRgb pixel) = 0;
 };
 
 }  // namespace spiketrace

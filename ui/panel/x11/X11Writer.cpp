@@ -13,9 +13,9 @@ namespace spiketrace {
 // flush that carry them, and a run does it 6000 times. So on X11 the panel
 // sets its pixels in the window itself, through the toolkit's own
 // connection: one request with the pixels an operation lit and one flush.
-// The toolkit's copy of the window is brought up to date from the shown
-// image by update(), once the event loop runs again; the screen shows
-// those pixels already.
+// The panel has the toolkit's copy of the window brought up to date from
+// the shown image by update(), once the event loop runs again; the screen
+// shows those pixels already.
 
 namespace {
 
@@ -70,7 +70,7 @@ public:
     WriteResult Write(const std::vector<QPoint>& lit, QRgb pixel) override
     {
         if (broken_) return WriteResult::Lost;
-        if (!Find()) return Sent(false);
+        if (!FindWindow()) return Sent(false);
         Foreground(pixel);
         // A request holds at most 2^16 words without the big-requests
         // extension; no line inside the area comes near that.
@@ -88,10 +88,10 @@ public:
         return Sent(true);
     }
 
-    WriteResult Fill(QRgb pixel) override
+    WriteResult WriteBackground(QRgb pixel) override
     {
         if (broken_) return WriteResult::Lost;
-        if (!Find()) return Sent(false);
+        if (!FindWindow()) return Sent(false);
         Foreground(pixel);
         const QSize size = panel_.Shown().size();
         const xcb_rectangle_t r{std::int16_t(origin_.x()), std::int16_t(origin_.y()),
@@ -102,9 +102,10 @@ public:
     }
 
 private:
-    // Finds the panel's native window and how its pixels hold a colour;
-    // false while the window does not exist or is not true colour.
-    bool Find()
+    // Finds the panel's native window and how its pixels hold a colour,
+    // and makes a graphics context for it; false while the window does not
+    // exist or is not true colour.
+    bool FindWindow()
     {
         const WId native = panel_.NativeWindow();
         if (known_ && native == WId(window_)) return true;

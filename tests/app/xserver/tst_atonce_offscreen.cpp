@@ -1,9 +1,11 @@
-// Where the panels cannot write into an X window (Wayland, the offscreen
-// platform) every operation goes through the window's backing store, and
-// is on the screen when it returns all the same: after each of the first 50
+// Where no native writer can write (the offscreen platform, a drawing area
+// between surface coordinates on Wayland, every platform without one)
+// every operation goes through the window's backing store, and is on the
+// screen when it returns all the same: after each of the first 50
 // operations of a run, the screen's picture of the window shows everything
-// drawn so far. The offscreen platform's screen is the windows' flushed
-// backing stores.
+// drawn so far. The offscreen platform's screen is the windows' backing
+// stores, which it reads whether flushed or not; tst_atonce_store sees the
+// flushes reach a real X server.
 
 #include <QApplication>
 #include <QPixmap>

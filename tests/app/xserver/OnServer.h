@@ -1,19 +1,33 @@
 #pragma once
 
 // What a real X server holds of a trace panel's drawing area, read through
-// a connection of the test's own, and a check of it after an operation.
+// a connection of the test's own, a check of it after an operation, and
+// the check of a whole run.
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QtTest>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
 #include <xcb/xcb.h>
 
 #include "Watched.h"
+#include "kit/PrivateXServer.h"
 #include "panel/TracePanel.h"
+#include "sim/Simulation.h"
+#include "sim/StimulusProtocol.h"
 
 namespace spiketrace {
+
+// The test's X server: of the depth SPIKETRACE_XVFB_DEPTH names, 24 unless
+// the test is told.
+inline PrivateXServer::Options ServerOfTestDepth()
+{
+    PrivateXServer::Options options;
+    if (const char* depth = std::getenv("SPIKETRACE_XVFB_DEPTH")) options.depth = std::atoi(depth);
+    return options;
+}
 
 // How a window of the given depth holds 8-bit colours, as QImage converts
 // them; nothing for depths without a 32-bit equivalent here.
@@ -86,6 +100,47 @@ inline Watched::Screen OnServer(xcb_connection_t* c)
         } while (waited.elapsed() < 2000);
         return FirstDifference(held, expected);
     };
+}
+
+// The runs watched, as QtTest data: each after a run that leaves traces
+// the watched run's Clear must take off the screen.
+inline void WatchedRuns()
+{
+    QTest::addColumn<StimulusProtocol>("before");
+    QTest::addColumn<StimulusProtocol>("protocol");
+    QTest::newRow("DC after HyperP") << StimulusProtocol::HyperP << StimulusProtocol::DCdep;
+    QTest::newRow("Graded after DC") << StimulusProtocol::DCdep << StimulusProtocol::Graded;
+}
+
+// After a run of the data's `before`, each of the first 50 operations of
+// a run of its `protocol` on the two panels is on the X server at once,
+// and so is the run's last.
+inline void CheckRunOnServer(xcb_connection_t* c, TracePanel& vMap, TracePanel& iMap)
+{
+    QFETCH(StimulusProtocol, before);
+    QFETCH(StimulusProtocol, protocol);
+    const FixedParameters parameters;
+    InputCurrent I{};
+    NumberFormat format;
+    Fill(before, I);
+    Simulate({I, parameters, format, vMap, iMap});
+    // The window's own repaints after a run come and go before the next.
+    QTest::qWait(50);
+
+    int operations = 0, changes = 0;
+    QStringList failures;
+    Watched v(vMap, OnServer(c), operations, 50, failures, changes);
+    Watched i(iMap, OnServer(c), operations, 50, failures, changes);
+    Fill(protocol, I);
+    Simulate({I, parameters, format, v, i});
+
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.mid(0, 5).join(QLatin1Char('\n'))));
+    QVERIFY(operations > 6000);
+    // Both Clears, both start points and the lines that reach a new column
+    // change what a panel shows: the check saw the screen follow.
+    QVERIFY2(changes >= 10, qPrintable(QString::number(changes)));
+    for (const TracePanel* panel : {&vMap, &iMap})
+        QCOMPARE(OnServer(c)(*panel, Shown(*panel)), QString());
 }
 
 }  // namespace spiketrace

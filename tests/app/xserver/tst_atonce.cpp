@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QtTest>
 #include <csignal>
-#include <cstdlib>
 #include <memory>
 #include <xcb/xcb.h>
 
@@ -76,44 +75,12 @@ void TestAtOnce::initTestCase()
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
 }
 
-void TestAtOnce::everyOperationIsOnTheServerAtOnce_data()
-{
-    QTest::addColumn<StimulusProtocol>("before");
-    QTest::addColumn<StimulusProtocol>("protocol");
-
-    // The run before leaves traces that the checked run's Clear must take
-    // off the screen.
-    QTest::newRow("DC after HyperP") << StimulusProtocol::HyperP << StimulusProtocol::DCdep;
-    QTest::newRow("Graded after DC") << StimulusProtocol::DCdep << StimulusProtocol::Graded;
-}
+void TestAtOnce::everyOperationIsOnTheServerAtOnce_data() { WatchedRuns(); }
 
 void TestAtOnce::everyOperationIsOnTheServerAtOnce()
 {
-    QFETCH(StimulusProtocol, before);
-    QFETCH(StimulusProtocol, protocol);
-
     const auto [vMap, iMap] = Panels(*form_);
-
-    const FixedParameters parameters;
-    InputCurrent I{};
-    NumberFormat format;
-    Fill(before, I);
-    Simulate({I, parameters, format, *vMap, *iMap});
-    // The window's own repaints after a run come and go before the next.
-    QTest::qWait(50);
-
-    int operations = 0, changes = 0;
-    QStringList failures;
-    Watched v(*vMap, OnServer(reader_.get()), operations, 50, failures, changes);
-    Watched i(*iMap, OnServer(reader_.get()), operations, 50, failures, changes);
-    Fill(protocol, I);
-    Simulate({I, parameters, format, v, i});
-
-    QVERIFY2(failures.isEmpty(), qPrintable(failures.mid(0, 5).join(QLatin1Char('\n'))));
-    QVERIFY(operations > 6000);
-    // Both Clears, both start points and the lines that reach a new column
-    // change what a panel shows: the check saw the screen follow.
-    QVERIFY2(changes >= 10, qPrintable(QString::number(changes)));
+    CheckRunOnServer(reader_.get(), *vMap, *iMap);
 }
 
 // The traces went to the screen past the toolkit's own copy of the window;
@@ -218,10 +185,7 @@ int RunOnALostConnection()
 
 int main(int argc, char* argv[])
 {
-    // The depth of the server's screen, 24 unless the test is told.
-    PrivateXServer::Options options;
-    if (const char* depth = std::getenv("SPIKETRACE_XVFB_DEPTH")) options.depth = std::atoi(depth);
-    const PrivateXServer server(options);
+    const PrivateXServer server(ServerOfTestDepth());
     if (!server.Export()) return 1;
     SetPlatformDefaults();
     QApplication app(argc, argv);

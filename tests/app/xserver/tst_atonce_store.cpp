@@ -10,10 +10,8 @@
 
 #include <QApplication>
 #include <QtTest>
-#include <cstdlib>
 #include <memory>
 
-#include "app/PlatformDefaults.h"
 #include "kit/PrivateXServer.h"
 #include "kit/XRequests.h"
 #include "panel/TracePanel.h"
@@ -57,44 +55,12 @@ void TestAtOnceStore::initTestCase()
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
 }
 
-void TestAtOnceStore::everyOperationIsOnTheServerAtOnce_data()
-{
-    QTest::addColumn<StimulusProtocol>("before");
-    QTest::addColumn<StimulusProtocol>("protocol");
-
-    // The run before leaves traces that the checked run's Clear must take
-    // off the screen.
-    QTest::newRow("DC after HyperP") << StimulusProtocol::HyperP << StimulusProtocol::DCdep;
-    QTest::newRow("Graded after DC") << StimulusProtocol::DCdep << StimulusProtocol::Graded;
-}
+void TestAtOnceStore::everyOperationIsOnTheServerAtOnce_data() { WatchedRuns(); }
 
 void TestAtOnceStore::everyOperationIsOnTheServerAtOnce()
 {
-    QFETCH(StimulusProtocol, before);
-    QFETCH(StimulusProtocol, protocol);
-
-    const FixedParameters parameters;
-    InputCurrent I{};
-    NumberFormat format;
-    Fill(before, I);
-    Simulate({I, parameters, format, *vMap_, *iMap_});
-    // The window's own repaints after a run come and go before the next.
-    QTest::qWait(50);
-
-    int operations = 0, changes = 0;
-    QStringList failures;
-    Watched v(*vMap_, OnServer(reader_.get()), operations, 50, failures, changes);
-    Watched i(*iMap_, OnServer(reader_.get()), operations, 50, failures, changes);
-    Fill(protocol, I);
-    Simulate({I, parameters, format, v, i});
-
-    QVERIFY2(failures.isEmpty(), qPrintable(failures.mid(0, 5).join(QLatin1Char('\n'))));
+    CheckRunOnServer(reader_.get(), *vMap_, *iMap_);
     QVERIFY(!vMap_->WroteNatively() && !iMap_->WroteNatively());
-    QVERIFY(operations > 6000);
-    QVERIFY2(changes >= 10, qPrintable(QString::number(changes)));
-    // And the last operation of the run, too.
-    for (const TracePanel* panel : {vMap_, iMap_})
-        QCOMPARE(OnServer(reader_.get())(*panel, Shown(*panel)), QString());
 }
 
 void TestAtOnceStore::cleanupTestCase()
@@ -105,11 +71,8 @@ void TestAtOnceStore::cleanupTestCase()
 
 int main(int argc, char* argv[])
 {
-    PrivateXServer::Options options;
-    if (const char* depth = std::getenv("SPIKETRACE_XVFB_DEPTH")) options.depth = std::atoi(depth);
-    const PrivateXServer server(options);
+    const PrivateXServer server(ServerOfTestDepth());
     if (!server.Export()) return 1;
-    SetPlatformDefaults();
     QApplication app(argc, argv);
     TestAtOnceStore test;
     return QTest::qExec(&test, argc, argv);

@@ -47,15 +47,20 @@ TracePanel::~TracePanel() = default;
 
 QRect TracePanel::DrawingArea() const { return rect().adjusted(1, 1, -1, -1); }
 
+const QWidget* TracePanel::PaintedIn() const
+{
+    return internalWinId() ? this : nativeParentWidget();
+}
+
 WId TracePanel::NativeWindow() const
 {
-    const QWidget* native = internalWinId() ? this : nativeParentWidget();
+    const QWidget* native = PaintedIn();
     return native ? native->internalWinId() : 0;
 }
 
 void TracePanel::EnsureImages()
 {
-    const QWidget* native = internalWinId() ? this : nativeParentWidget();
+    const QWidget* native = PaintedIn();
     if (!native) native = window();
     const QPoint offset = native == this ? QPoint() : mapTo(native, QPoint());
     const double ratio = devicePixelRatioF();

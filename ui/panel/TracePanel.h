@@ -100,6 +100,9 @@ private:
         repaint(logical.translated(-mapTo(window(), QPoint())));
     }
 
+    // The native widget the panel is painted in: itself or its nearest
+    // native parent; none before the window is created.
+    const QWidget* PaintedIn() const;
     // Makes the images fit the drawing area at the current device pixel
     // ratio and place.
     void EnsureImages();

@@ -12,14 +12,14 @@
 #include <QtTest>
 #include <memory>
 
+#include "OnServer.h"
+#include "Watched.h"
 #include "kit/PrivateXServer.h"
 #include "kit/XRequests.h"
 #include "panel/TracePanel.h"
 #include "sim/Simulation.h"
 #include "sim/StimulusProtocol.h"
 #include "support/Reference.h"
-#include "OnServer.h"
-#include "Watched.h"
 
 using namespace spiketrace;
 

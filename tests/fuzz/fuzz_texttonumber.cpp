@@ -49,8 +49,8 @@
 #include <QString>
 
 #include "sim/TextToNumber.h"
-#include "window/LocaleNumberFormat.h"
-#include "window/ReadableText.h"
+#include "text/LocaleNumberFormat.h"
+#include "text/ReadableText.h"
 
 using namespace spiketrace;
 

@@ -31,9 +31,9 @@
 #include "support/Fakes.h"
 #include "support/MessageCloser.h"
 #include "support/ResidentMemory.h"
-#include "window/ErrorMessage.h"
+#include "text/ErrorMessage.h"
 #include "window/Form1.h"
-#include "window/LocaleNumberFormat.h"
+#include "text/LocaleNumberFormat.h"
 
 using namespace spiketrace;
 

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "Controls.h"
-#include "window/FieldAccessible.h"
+#include "accessibility/FieldAccessible.h"
 
 using namespace spiketrace;
 

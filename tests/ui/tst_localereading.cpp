@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "sim/TextToNumber.h"
-#include "window/LocaleNumberFormat.h"
-#include "window/ReadableText.h"
+#include "text/LocaleNumberFormat.h"
+#include "text/ReadableText.h"
 
 using namespace spiketrace;
 

@@ -10,8 +10,8 @@
 
 #include "Controls.h"
 #include "sim/RunError.h"
-#include "window/ErrorMessage.h"
-#include "window/MessageText.h"
+#include "text/ErrorMessage.h"
+#include "text/MessageText.h"
 
 using namespace spiketrace;
 

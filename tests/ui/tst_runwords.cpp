@@ -14,8 +14,8 @@
 #include "sim/StimulusProtocol.h"
 #include "support/Fakes.h"
 #include "support/Reference.h"
-#include "window/CurrentWords.h"
-#include "window/RunWords.h"
+#include "accessibility/CurrentWords.h"
+#include "accessibility/RunWords.h"
 
 using namespace spiketrace;
 

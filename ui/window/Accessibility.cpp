@@ -11,9 +11,9 @@
 #include "panel/TracePanel.h"
 #include "sim/InputCurrent.h"
 #include "sim/StimulusProtocol.h"
-#include "window/CurrentWords.h"
+#include "accessibility/CurrentWords.h"
 #include "window/Form1.h"
-#include "window/RunAnnouncer.h"
+#include "accessibility/RunAnnouncer.h"
 
 namespace spiketrace {
 

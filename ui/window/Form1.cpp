@@ -13,14 +13,14 @@
 #include "sim/Simulation.h"
 #include "sim/StimulusProtocol.h"
 #include "window/Accessibility.h"
-#include "window/ErrorMessage.h"
-#include "window/FieldAccessible.h"
+#include "text/ErrorMessage.h"
+#include "accessibility/FieldAccessible.h"
 #include "window/LabelColours.h"
 #include "window/LabelFit.h"
-#include "window/LocaleNumberFormat.h"
+#include "text/LocaleNumberFormat.h"
 #include "window/Placement.h"
-#include "window/ReadableText.h"
-#include "window/RunAnnouncer.h"
+#include "text/ReadableText.h"
+#include "accessibility/RunAnnouncer.h"
 
 namespace spiketrace {
 

@@ -1,4 +1,4 @@
-#include "window/ReadableText.h"
+#include "text/ReadableText.h"
 
 #include <QStringView>
 

@@ -1,8 +1,8 @@
-#include "window/LocaleNumberFormat.h"
+#include "text/LocaleNumberFormat.h"
 
 #include <QLocale>
 
-#include "window/ReadableText.h"
+#include "text/ReadableText.h"
 
 namespace spiketrace {
 

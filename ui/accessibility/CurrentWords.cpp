@@ -1,4 +1,4 @@
-#include "window/CurrentWords.h"
+#include "accessibility/CurrentWords.h"
 
 #include <QLocale>
 #include <QStringList>

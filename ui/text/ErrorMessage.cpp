@@ -1,4 +1,4 @@
-#include "window/ErrorMessage.h"
+#include "text/ErrorMessage.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -8,9 +8,9 @@
 #include "sim/RunError.h"
 #include "sim/Simulation.h"
 #include "sim/TextToNumber.h"
-#include "window/LocaleNumberFormat.h"
-#include "window/MessageText.h"
-#include "window/ReadableText.h"
+#include "text/LocaleNumberFormat.h"
+#include "text/MessageText.h"
+#include "text/ReadableText.h"
 
 namespace spiketrace {
 

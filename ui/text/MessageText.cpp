@@ -1,4 +1,4 @@
-#include "window/MessageText.h"
+#include "text/MessageText.h"
 
 #include <QList>
 #include <QStringView>

@@ -1,11 +1,11 @@
-#include "window/FieldAccessible.h"
+#include "accessibility/FieldAccessible.h"
 
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QTextLayout>
 #include <QValidator>
 
-#include "window/TextItems.h"
+#include "accessibility/TextItems.h"
 
 namespace spiketrace {
 

@@ -1,11 +1,11 @@
-#include "window/RunWords.h"
+#include "accessibility/RunWords.h"
 
 #include <QLocale>
 #include <QStringList>
 #include <cmath>
 
 #include "sim/RunRecord.h"
-#include "window/CurrentWords.h"
+#include "accessibility/CurrentWords.h"
 
 namespace spiketrace {
 

@@ -1,4 +1,4 @@
-#include "window/TextItems.h"
+#include "accessibility/TextItems.h"
 
 #include <QList>
 #include <QTextBoundaryFinder>

@@ -1,10 +1,10 @@
-#include "window/RunAnnouncer.h"
+#include "accessibility/RunAnnouncer.h"
 
 #include <QLineEdit>
 #include <QLocale>
 
 #include "panel/TracePanel.h"
-#include "window/RunWords.h"
+#include "accessibility/RunWords.h"
 
 namespace spiketrace {
 

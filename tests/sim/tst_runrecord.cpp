@@ -8,13 +8,13 @@
 #include <optional>
 #include <vector>
 
-#include "support/Fakes.h"
 #include "sim/InputCurrent.h"
-#include "support/Reference.h"
 #include "sim/RunError.h"
 #include "sim/RunRecord.h"
 #include "sim/Simulation.h"
 #include "sim/StimulusProtocol.h"
+#include "support/Fakes.h"
+#include "support/Reference.h"
 
 using namespace spiketrace;
 

@@ -15,10 +15,10 @@
 
 #include "sim/InputCurrent.h"
 #include "sim/NumberFormat.h"
-#include "support/Fakes.h"
 #include "sim/RunError.h"
 #include "sim/Simulation.h"
 #include "sim/StimulusProtocol.h"
+#include "support/Fakes.h"
 #include "support/Reference.h"
 
 using namespace spiketrace;

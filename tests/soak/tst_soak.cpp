@@ -32,8 +32,8 @@
 #include "support/MessageCloser.h"
 #include "support/ResidentMemory.h"
 #include "text/ErrorMessage.h"
-#include "window/Form1.h"
 #include "text/LocaleNumberFormat.h"
+#include "window/Form1.h"
 
 using namespace spiketrace;
 

@@ -7,6 +7,8 @@
 #include <array>
 #include <optional>
 
+#include "accessibility/CurrentWords.h"
+#include "accessibility/RunWords.h"
 #include "sim/InputCurrent.h"
 #include "sim/RunError.h"
 #include "sim/RunRecord.h"
@@ -14,8 +16,6 @@
 #include "sim/StimulusProtocol.h"
 #include "support/Fakes.h"
 #include "support/Reference.h"
-#include "accessibility/CurrentWords.h"
-#include "accessibility/RunWords.h"
 
 using namespace spiketrace;
 

@@ -3,8 +3,8 @@
 #include <QLineEdit>
 #include <QLocale>
 
-#include "panel/TracePanel.h"
 #include "accessibility/RunWords.h"
+#include "panel/TracePanel.h"
 
 namespace spiketrace {
 

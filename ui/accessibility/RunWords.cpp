@@ -4,8 +4,8 @@
 #include <QStringList>
 #include <cmath>
 
-#include "sim/RunRecord.h"
 #include "accessibility/CurrentWords.h"
+#include "sim/RunRecord.h"
 
 namespace spiketrace {
 

@@ -8,12 +8,12 @@
 #include <QPushButton>
 #include <vector>
 
+#include "accessibility/CurrentWords.h"
+#include "accessibility/RunAnnouncer.h"
 #include "panel/TracePanel.h"
 #include "sim/InputCurrent.h"
 #include "sim/StimulusProtocol.h"
-#include "accessibility/CurrentWords.h"
 #include "window/Form1.h"
-#include "accessibility/RunAnnouncer.h"
 
 namespace spiketrace {
 

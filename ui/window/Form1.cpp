@@ -7,20 +7,20 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "accessibility/FieldAccessible.h"
+#include "accessibility/RunAnnouncer.h"
 #include "icon/Icon.h"
 #include "panel/TracePanel.h"
 #include "sim/RunError.h"
 #include "sim/Simulation.h"
 #include "sim/StimulusProtocol.h"
-#include "window/Accessibility.h"
 #include "text/ErrorMessage.h"
-#include "accessibility/FieldAccessible.h"
+#include "text/LocaleNumberFormat.h"
+#include "window/Accessibility.h"
+#include "window/FieldTexts.h"
 #include "window/LabelColours.h"
 #include "window/LabelFit.h"
-#include "text/LocaleNumberFormat.h"
 #include "window/Placement.h"
-#include "text/ReadableText.h"
-#include "accessibility/RunAnnouncer.h"
 
 namespace spiketrace {
 
@@ -77,6 +77,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     B = PlaceField(this, "B", "0.2", Twips(960, 4080, 495, 270), "Parameter b");
     C = PlaceField(this, "C", "-65", Twips(1680, 4080, 495, 270), "Parameter c");
     D = PlaceField(this, "D", "8", Twips(2400, 4080, 495, 270), "Parameter d");
+    texts_ = std::make_unique<FieldTexts>(A, B, C, D);
     Reset = PlaceButton(this, "Reset", "Reset", Twips(7440, 4080, 615, 255));
     Graded = PlaceButton(this, "Graded", "Graded", Twips(5640, 4080, 855, 255));
     HyperP = PlaceButton(this, "HyperP", "HyperP", Twips(6480, 4080, 735, 255));
@@ -160,33 +161,6 @@ QLineEdit* Form1::Field(Parameter parameter) const
     return fields[static_cast<int>(parameter)];
 }
 
-std::string_view Form1::Text(Parameter parameter) const
-{
-    const int field = static_cast<int>(parameter);
-    const QString text = Field(parameter)->text();
-    QString& last = texts_[field];
-    // While the copy in texts_ is kept, the field cannot change its text in
-    // place: the same data means the same text.
-    const bool same = !last.isNull() && text.isSharedWith(last) &&
-                      text.constData() == last.constData() && text.size() == last.size();
-    if (!same) {
-        last = text;
-        utf8_[field] = ReadableText(text).toStdString();
-        identities_[field] = ++lastIdentity_;
-    }
-    return utf8_[field];
-}
-
-std::string_view Form1::Written(Parameter parameter, std::string_view) const
-{
-    return written_ = texts_[static_cast<int>(parameter)].toStdString();
-}
-
-std::uint64_t Form1::TextIdentity(Parameter parameter) const
-{
-    return identities_[static_cast<int>(parameter)];
-}
-
 // The run is synchronous: events that arrive meanwhile wait until it ends.
 // A run that fails has zeroed I already; the user learns why, and the
 // window goes on with what was drawn up to the failure. Either way the run
@@ -195,7 +169,7 @@ void Form1::Simulate(StimulusProtocol protocol)
 {
     RunAnnouncer::Run run(*announcer_, protocol);
     try {
-        spiketrace::Simulate({I, *this, LocaleNumberFormat(QLocale()), run.Potential(), run.Current()});
+        spiketrace::Simulate({I, *texts_, LocaleNumberFormat(QLocale()), run.Potential(), run.Current()});
         run.Completed();
     } catch (const RunError& error) {
         run.Failed(error);

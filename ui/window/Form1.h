@@ -1,8 +1,7 @@
 #pragma once
 
 #include <QWidget>
-#include <cstdint>
-#include <string>
+#include <memory>
 
 #include "sim/InputCurrent.h"
 #include "sim/ParameterSource.h"
@@ -15,14 +14,15 @@ class QPushButton;
 
 namespace spiketrace {
 
+class FieldTexts;
 class RunAnnouncer;
 class RunError;
 class TracePanel;
 
 // The program's window: the two trace panels, the four parameter fields,
 // the four stimulus buttons, Reset, and the labels that show the model.
-// It is also the run's parameter source: a run reads the fields' texts.
-class Form1 : public QWidget, private ParameterSource {
+// A run reads its parameters from the fields' texts (FieldTexts).
+class Form1 : public QWidget {
 public:
     explicit Form1(QWidget* parent = nullptr);
     ~Form1() override;
@@ -43,25 +43,13 @@ protected:
 private:
     // The field that holds the parameter's text.
     QLineEdit* Field(Parameter parameter) const;
-    std::string_view Text(Parameter parameter) const override;
-    std::string_view Written(Parameter parameter, std::string_view read) const override;
-    std::uint64_t TextIdentity(Parameter parameter) const override;
     // Runs with the current in I, filled by the protocol.
     void Simulate(StimulusProtocol protocol);
     void Report(const RunError& error);
 
     InputCurrent I{};
-    // The fields' texts as last handed to a run, and in UTF-8 as the run
-    // reads them (ReadableText): a run reads a and b at every step, and a
-    // text is converted again only when the field holds another one.
-    mutable QString texts_[4];
-    mutable std::string utf8_[4];
-    // The text a failed run quotes, as the field holds it.
-    mutable std::string written_;
-    // Counts the texts handed out: each new one gets the next number.
-    mutable std::uint64_t identities_[4]{};
-    mutable std::uint64_t lastIdentity_ = 0;
-
+    // What the run reads: the fields' texts.
+    std::unique_ptr<FieldTexts> texts_;
     FormLabels labels_;
     QLabel* Label1;
     QLabel* Label2;

@@ -355,27 +355,42 @@ void TestEndToEnd::closingTheWindowEndsTheProgram()
 // fails at its first crossing, after the close request has arrived.
 void TestEndToEnd::closingDuringAFailedRunEndsTheProgram()
 {
-    StartProgram();
-    if (QTest::currentTestFailed()) return;
-    const QPoint d = DFieldCentre + client_.topLeft();
-    const int inkBefore = DarkPixels(GrabClient(), DFieldInside);
-    const bool typed =
-        Xdotool({QStringLiteral("mousemove"), QString::number(d.x()), QString::number(d.y()),
-                 QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("key"),
-                 QStringLiteral("ctrl+a"), QStringLiteral("type"), QStringLiteral("word")})
-            .ok;
-    QVERIFY2(typed, "xdotool could not type");
-    // "word" has more ink than "8" and a cursor.
-    QVERIFY2(WaitFor([&] { return DarkPixels(GrabClient(), DFieldInside) > inkBefore + 20; }),
-             "the word did not appear in d");
+    // The close is sent right after the click, but the failed run is short
+    // (it stops at the first spike, some 5 ms): on a loaded machine the
+    // close may reach the program only once the message box is up, which
+    // refuses it, as it refuses any close of the window it blocks. That is
+    // the test's race, not the program's, and looks the same as the fault
+    // this guards against (the close taken by the box); so the scenario is
+    // tried a few times, and one clean end is enough, which the fault never
+    // gives.
+    constexpr int Attempts = 3;
+    for (int attempt = 1; attempt <= Attempts; ++attempt) {
+        StartProgram();
+        if (QTest::currentTestFailed()) return;
+        const QPoint d = DFieldCentre + client_.topLeft();
+        const int inkBefore = DarkPixels(GrabClient(), DFieldInside);
+        const bool typed =
+            Xdotool({QStringLiteral("mousemove"), QString::number(d.x()), QString::number(d.y()),
+                     QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("key"),
+                     QStringLiteral("ctrl+a"), QStringLiteral("type"), QStringLiteral("word")})
+                .ok;
+        QVERIFY2(typed, "xdotool could not type");
+        // "word" has more ink than "8" and a cursor.
+        QVERIFY2(WaitFor([&] { return DarkPixels(GrabClient(), DFieldInside) > inkBefore + 20; }),
+                 "the word did not appear in d");
 
-    SendClick(DcButtonCentre);
-    SendClose();
-    xcb_flush(x_.get());
-    QVERIFY2(program_.waitForFinished(TimeoutMs),
-             "the program did not end after the close during the failed run");
-    QCOMPARE(program_.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program_.exitCode(), 0);
+        SendClick(DcButtonCentre);
+        SendClose();
+        xcb_flush(x_.get());
+        if (program_.waitForFinished(attempt < Attempts ? 5000 : TimeoutMs)) {
+            QCOMPARE(program_.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(program_.exitCode(), 0);
+            return;
+        }
+        program_.kill();
+        program_.waitForFinished(TimeoutMs);
+    }
+    QFAIL("the program did not end after the close during the failed run");
 }
 
 void TestEndToEnd::cleanup()

@@ -24,6 +24,7 @@
 #include "kit/PrivateXServer.h"
 #include "kit/XRequests.h"
 #include "kit/Xdotool.h"
+#include "support/Needs.h"
 #include "support/Reference.h"
 
 using namespace spiketrace;
@@ -412,6 +413,8 @@ void TestEndToEnd::cleanupTestCase()
 
 int main(int argc, char* argv[])
 {
+    if (const QString missing = Missing({"Xvfb", "xdotool"}); !missing.isEmpty())
+        return Skip(missing);
     // A display of its own, so that no desktop, window manager or other
     // window can interfere, whoever runs the test.
     const PrivateXServer server(PrivateXServer::Options{1024, 768, 24, false});

@@ -21,6 +21,7 @@
 #include "kit/PrivateXServer.h"
 #include "kit/XRequests.h"
 #include "kit/Xdotool.h"
+#include "support/Needs.h"
 
 namespace spiketrace {
 

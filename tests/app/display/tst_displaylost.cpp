@@ -18,6 +18,7 @@ class TestDisplayLost : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { SKIP_WITHOUT("Xvfb", "xdotool", "weston", "Xwayland"); }
     void xServerEnds_data();
     void xServerEnds();
     void connectionClosed_data();

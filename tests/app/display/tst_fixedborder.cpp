@@ -36,6 +36,7 @@ private:
 
 void TestFixedBorder::initTestCase()
 {
+    SKIP_WITHOUT("Xvfb");
     x11_ = std::make_unique<real::OnXServer>();
     const QString error = x11_->Start();
     QVERIFY2(error.isEmpty(), qPrintable(error));

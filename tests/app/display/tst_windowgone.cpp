@@ -13,6 +13,7 @@ class TestWindowGone : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { SKIP_WITHOUT("Xvfb", "xdotool"); }
     void programEnds_data();
     void programEnds();
 };

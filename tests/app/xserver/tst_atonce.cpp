@@ -23,6 +23,7 @@
 #include "panel/TracePanel.h"
 #include "sim/Simulation.h"
 #include "sim/StimulusProtocol.h"
+#include "support/Needs.h"
 #include "support/Panels.h"
 #include "window/Form1.h"
 
@@ -185,6 +186,7 @@ int RunOnALostConnection()
 
 int main(int argc, char* argv[])
 {
+    if (const QString missing = Missing({"Xvfb"}); !missing.isEmpty()) return Skip(missing);
     const PrivateXServer server(ServerOfTestDepth());
     if (!server.Export()) return 1;
     SetPlatformDefaults();

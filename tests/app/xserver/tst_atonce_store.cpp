@@ -19,6 +19,7 @@
 #include "panel/TracePanel.h"
 #include "sim/Simulation.h"
 #include "sim/StimulusProtocol.h"
+#include "support/Needs.h"
 #include "support/Reference.h"
 
 using namespace spiketrace;
@@ -71,6 +72,7 @@ void TestAtOnceStore::cleanupTestCase()
 
 int main(int argc, char* argv[])
 {
+    if (const QString missing = Missing({"Xvfb"}); !missing.isEmpty()) return Skip(missing);
     const PrivateXServer server(ServerOfTestDepth());
     if (!server.Export()) return 1;
     QApplication app(argc, argv);

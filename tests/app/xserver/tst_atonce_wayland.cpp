@@ -23,6 +23,7 @@
 #include "panel/TracePanel.h"
 #include "sim/Simulation.h"
 #include "sim/StimulusProtocol.h"
+#include "support/Needs.h"
 #include "window/Form1.h"
 
 using namespace spiketrace;
@@ -182,6 +183,8 @@ void TestAtOnceWayland::cleanupTestCase() { form_.reset(); }
 
 int main(int argc, char* argv[])
 {
+    if (const QString missing = Missing({"weston", "weston-screenshooter"}); !missing.isEmpty())
+        return Skip(missing);
     PrivateWeston::Options options;
     options.debug = true;
     const PrivateWeston weston(options);

@@ -19,6 +19,7 @@
 #include "kit/PrivateXServer.h"
 #include "kit/XRequests.h"
 #include "kit/Xdotool.h"
+#include "support/Needs.h"
 
 using namespace spiketrace;
 
@@ -62,6 +63,7 @@ class TestX11Kit : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { SKIP_WITHOUT("Xvfb", "xdotool", "weston", "Xwayland"); }
     void depth_data();
     void depth();
     void noReset_data();

@@ -311,13 +311,18 @@ int main(int argc, char** argv)
     options.runs = std::max(3, parser.value(runs).toInt());
     const QRegularExpression only(parser.value(rows));
 
-    std::fprintf(stderr, "%u cores; every row repeated; medians, minima and maxima\n",
+    std::fprintf(stderr,
+                 "%u cores; every row repeated, a ratio's rows back to back; medians, minima "
+                 "and maxima, and each ratio's median with its 25th and 75th percentiles\n",
                  std::thread::hardware_concurrency());
     for (const Row& row : Rows) std::fprintf(stderr, "  %-21s %s\n", row.name, row.what);
     std::vector<Row> selected;
     for (const Row& row : Rows)
         if (only.match(QLatin1String(row.name)).hasMatch()) selected.push_back(row);
     Bench bench(options);
-    Print(Measure(selected, options.runs, bench), Ratios);
-    return 0;
+    const Measured measured = Measure(selected, Ratios, options.runs, bench);
+    Print(measured);
+    if (measured.Complete()) return 0;
+    std::fprintf(stderr, "Some rows could not be measured (above); --rows leaves rows out.\n");
+    return 1;
 }

@@ -137,9 +137,12 @@ int Serve(int argc, char** argv)
         const QString platform = QGuiApplication::platformName();
         if (platform == QLatin1String("xcb") && !withReader)
             made = std::make_unique<XFloor>(window);
-#ifdef SPIKETRACE_BENCH_WAYLAND
         else if (platform == QLatin1String("wayland"))
+#ifdef SPIKETRACE_BENCH_WAYLAND
             made = std::make_unique<WaylandFloor>(RecordRun(window), withReader);
+#else
+            throw std::runtime_error("built without the Wayland floor, which needs the panels' "
+                                     "Wayland writer, wayland-protocols and wayland-scanner");
 #endif
         else
             throw std::runtime_error("no such floor on this platform");

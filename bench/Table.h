@@ -7,10 +7,14 @@ namespace spiketrace {
 
 // The benchmark's table: one row per figure, and ratios between rows.
 //
-// Every row's samples are taken in turns: the first sample of every row,
-// then the second of every row, and so on, so that a run and its floor
-// alternate and whatever else the machine does at the time weighs on all
-// rows alike. The table gives each row's median, minimum and maximum.
+// The samples are taken in rounds: in each round one sample of every row,
+// so that whatever else the machine does at the time weighs on all rows
+// alike. The rows of a ratio are sampled back to back, in alternating
+// order (numerator first in one round, last in the next), and the ratio
+// is worked out from each such set of samples on its own: the machine's
+// load changes from moment to moment, and the two halves of a set see the
+// same moment. The table gives each row's median, minimum and maximum, and
+// each ratio's median with its 25th and 75th percentiles.
 
 struct Sample {
     double value;
@@ -24,7 +28,8 @@ struct Row {
     const char* name;
     const char* unit;
     const char* what;
-    // Samples per ten --runs, and at least this many.
+    // Samples per ten --runs, and at least this many; for the rows of a
+    // ratio, the numerator's say how many sets are taken.
     int perTenRuns;
     int atLeast;
     // One sample; throws where it cannot be taken, which fails the row.
@@ -40,9 +45,10 @@ struct Result {
     QString error;
 };
 
-// A ratio of two rows' medians, printed below the table, with the most it
-// may be where there is a target. Where `plus` names a row, the ratio is
-// numerator / (times × denominator + plus).
+// A ratio of two rows, with the most it may be where there is a target.
+// Where `plus` names a row, the ratio is numerator / (times × denominator
+// + plus). Ratios with the same numerator are worked out from the same
+// sets of samples.
 struct Ratio {
     const char* numerator;
     const char* denominator;
@@ -51,9 +57,25 @@ struct Ratio {
     const char* plus = nullptr;
 };
 
-// Takes the samples of the rows.
-std::vector<Result> Measure(const std::vector<Row>& rows, int runs, Bench& bench);
+// What a ratio gave: one value per set of samples.
+struct RatioResult {
+    const Ratio* ratio;
+    std::vector<double> values;
+};
 
-void Print(const std::vector<Result>& results, const std::vector<Ratio>& ratios);
+struct Measured {
+    std::vector<Result> rows;
+    // In the order of the ratios given; no values where a row is missing.
+    std::vector<RatioResult> ratios;
+    // Whether every row was measured in full.
+    bool Complete() const;
+};
+
+// Takes the samples of the rows, and of the ratios whose rows are all
+// among them.
+Measured Measure(const std::vector<Row>& rows, const std::vector<Ratio>& ratios, int runs,
+                 Bench& bench);
+
+void Print(const Measured& measured);
 
 }  // namespace spiketrace

@@ -132,9 +132,10 @@ private:
         // integer scale; the area's place and size must come out whole.
         const int scale = int(handle->handle()->devicePixelRatio());
         const QRect area = panel_.DeviceArea();
-        const QPointF margin =
-            QPointF(handle->frameMargins().left(), handle->frameMargins().top()) * panel_.Ratio();
-        const QPointF at = margin + QPointF(area.topLeft());
+        // The decoration's margins as the platform has them, in device
+        // pixels: QWindow's are rounded to whole device independent pixels.
+        const QMargins margins = handle->handle()->frameMargins();
+        const QPointF at = QPointF(margins.left(), margins.top()) + QPointF(area.topLeft());
         if (scale < 1 || at != QPointF(at.toPoint()) || at.toPoint().x() % scale ||
             at.toPoint().y() % scale || area.width() % scale || area.height() % scale)
             return false;

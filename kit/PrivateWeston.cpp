@@ -61,9 +61,14 @@ PrivateWeston::PrivateWeston(Options options)
     const std::string scale = "--scale=" + std::to_string(options.scale);
     const std::string socket = std::string("--socket=") + Socket();
     const std::string log = "--log=" + Log();
+    // No animations: a window is on the screen as it is as soon as it is
+    // mapped, and the output from the start, not after a fade.
+    const std::string config = runtime_ + "/weston.ini";
+    std::ofstream(config) << "[shell]\nanimation=none\nstartup-animation=none\n";
+    const std::string configOption = "--config=" + config;
     std::vector<const char*> command = {"weston", "--backend=headless-backend.so", "--use-pixman",
                                         width.c_str(), height.c_str(), scale.c_str(), "--idle-time=0",
-                                        socket.c_str(), log.c_str()};
+                                        socket.c_str(), log.c_str(), configOption.c_str()};
     if (options.xwayland) command.push_back("--xwayland");
     if (options.debug) command.push_back("--debug");
     command.push_back(nullptr);

@@ -15,7 +15,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QtTest>
+#include <cmath>
 #include <optional>
+#include <tuple>
 
 #include "Watched.h"
 #include "kit/PrivateWeston.h"
@@ -24,6 +26,7 @@
 #include "sim/Simulation.h"
 #include "sim/StimulusProtocol.h"
 #include "support/Needs.h"
+#include "support/Panels.h"
 #include "window/Form1.h"
 
 using namespace spiketrace;
@@ -44,21 +47,36 @@ QImage ShownFramed(const TracePanel& panel)
     return framed;
 }
 
-// Whether the compositor's output shows `expected` somewhere. The
-// compositor handles the screenshooter's request and the panel's, already
-// flushed, in its own order, so it asks again for a while; requests that
-// the panel only queued would never arrive, since nothing in this process
-// sends them while the run is stopped here.
-QString OnCompositor(const QImage& expected)
+// Where `expected` is on the compositor's output, searched for a while:
+// the window is placed by the shell, and comes on the screen some time
+// after it is shown.
+std::optional<QPoint> Locate(const QImage& expected)
 {
     QElapsedTimer waited;
     waited.start();
     do {
+        if (const auto at = Find(Screenshot(), expected)) return at;
+    } while (waited.elapsed() < 5000);
+    return std::nullopt;
+}
+
+// Whether the compositor's output shows `expected` at `at`. The
+// compositor handles the screenshooter's request and the panel's, already
+// flushed, in its own order, so it asks again for a while; requests that
+// the panel only queued would never arrive, since nothing in this process
+// sends them while the run is stopped here.
+QString OnCompositor(QPoint at, const QImage& expected)
+{
+    QElapsedTimer waited;
+    waited.start();
+    QImage held;
+    do {
         const QImage shot = Screenshot();
         if (shot.isNull()) return QStringLiteral("no screenshot");
-        if (Find(shot, expected)) return {};
+        held = shot.copy(QRect(at, expected.size()));
+        if (held == expected) return {};
     } while (waited.elapsed() < 1000);
-    return QStringLiteral("not on the compositor's output");
+    return FirstDifference(held, expected);
 }
 
 }  // namespace
@@ -76,9 +94,28 @@ private slots:
 
 private:
     void Run(StimulusProtocol protocol, DrawingTarget& v, DrawingTarget& i);
+    // Finds where the shell has put the panels' drawing areas, by their
+    // frames and traces; false where they are not on the output.
+    bool LocatePanels();
+    // Whether the compositor shows the panel's drawing area as it must.
+    QString Shows(const TracePanel& panel, const QImage& expected) const
+    {
+        return OnCompositor(panel.objectName() == QLatin1String("V_MAP") ? at_[0] : at_[1],
+                            expected);
+    }
+    QString ShowsFramed(const TracePanel& panel) const
+    {
+        const QImage framed = ShownFramed(panel);
+        const int frame = (framed.width() - panel.DeviceArea().width()) / 2;
+        const QPoint at = panel.objectName() == QLatin1String("V_MAP") ? at_[0] : at_[1];
+        return OnCompositor(at - QPoint(frame, frame), framed);
+    }
+
     std::unique_ptr<Form1> form_;
     TracePanel* vMap_ = nullptr;
     TracePanel* iMap_ = nullptr;
+    // The drawing areas' places on the output.
+    QPoint at_[2];
 };
 
 void TestAtOnceWayland::initTestCase()
@@ -87,9 +124,25 @@ void TestAtOnceWayland::initTestCase()
     form_ = std::make_unique<Form1>();
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-    vMap_ = form_->findChild<TracePanel*>(QStringLiteral("V_MAP"));
-    iMap_ = form_->findChild<TracePanel*>(QStringLiteral("I_MAP"));
-    QVERIFY(vMap_ && iMap_);
+    std::tie(vMap_, iMap_) = Panels(*form_);
+    // Traces to find the panels by; at ratio 1 with Qt's frame around them.
+    // (After an expose Qt paints them itself, and the next run's
+    // subsurfaces must show where Qt has put the panels.)
+    Run(StimulusProtocol::Pulses, *vMap_, *iMap_);
+    QVERIFY2(LocatePanels(), "the panels are not on the compositor's output");
+}
+
+bool TestAtOnceWayland::LocatePanels()
+{
+    for (int k = 0; k < 2; ++k) {
+        const TracePanel& panel = k == 0 ? *vMap_ : *iMap_;
+        const QImage framed = ShownFramed(panel);
+        const auto at = Locate(framed);
+        if (!at) return false;
+        const int frame = (framed.width() - panel.DeviceArea().width()) / 2;
+        at_[k] = *at + QPoint(frame, frame);
+    }
+    return true;
 }
 
 void TestAtOnceWayland::Run(StimulusProtocol protocol, DrawingTarget& v, DrawingTarget& i)
@@ -117,27 +170,30 @@ void TestAtOnceWayland::everyOperationIsOnTheCompositorAtOnce()
     Run(before, *vMap_, *iMap_);
     QTest::qWait(50);
 
+    // At other ratios than 1 the subsurface's place is what may differ:
+    // the first operations on each panel show it.
+    const int checked = vMap_->Ratio() == 1 ? 24 : 8;
     int operations = 0, changes = 0;
     QStringList failures;
-    const auto onCompositor = [](const TracePanel&, const QImage& expected) {
-        return OnCompositor(expected);
+    const auto onCompositor = [this](const TracePanel& panel, const QImage& expected) {
+        return Shows(panel, expected);
     };
-    Watched v(*vMap_, onCompositor, operations, 24, failures, changes);
-    Watched i(*iMap_, onCompositor, operations, 24, failures, changes);
+    Watched v(*vMap_, onCompositor, operations, checked, failures, changes);
+    Watched i(*iMap_, onCompositor, operations, checked, failures, changes);
     Run(protocol, v, i);
 
     QVERIFY2(failures.isEmpty(), qPrintable(failures.mid(0, 5).join(QLatin1Char('\n'))));
     QVERIFY(vMap_->WroteNatively() && iMap_->WroteNatively());
     QVERIFY(operations > 6000);
-    QVERIFY2(changes >= 6, qPrintable(QString::number(changes)));
+    QVERIFY2(changes >= checked / 4, qPrintable(QString::number(changes)));
     // And the last operation of the run, too.
     for (const TracePanel* panel : {vMap_, iMap_})
-        QCOMPARE(OnCompositor(Shown(*panel)), QString());
+        QCOMPARE(Shows(*panel, Shown(*panel)), QString());
 }
 
-// Hidden and shown, the window gets a new surface: the panel's frame and
-// traces come back from Qt's painting, and the next run finds the new
-// surface.
+// Hidden and shown, the window gets a new surface, which the shell may
+// place elsewhere: the panel's frame and traces come back from Qt's
+// painting, and the next run finds the new surface.
 void TestAtOnceWayland::framesAndTracesAfterAnExpose()
 {
     Run(StimulusProtocol::Pulses, *vMap_, *iMap_);
@@ -145,16 +201,14 @@ void TestAtOnceWayland::framesAndTracesAfterAnExpose()
     QTest::qWait(50);
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-    for (const TracePanel* panel : {vMap_, iMap_})
-        QTRY_COMPARE_WITH_TIMEOUT(OnCompositor(ShownFramed(*panel)), QString(), 5000);
+    QVERIFY2(LocatePanels(), "the frames and traces did not come back");
 
     Run(StimulusProtocol::DCdep, *vMap_, *iMap_);
     QVERIFY(vMap_->WroteNatively() && iMap_->WroteNatively());
     for (const TracePanel* panel : {vMap_, iMap_})
-        QCOMPARE(OnCompositor(Shown(*panel)), QString());
+        QCOMPARE(Shows(*panel, Shown(*panel)), QString());
     QTest::qWait(100);
-    for (const TracePanel* panel : {vMap_, iMap_})
-        QCOMPARE(OnCompositor(ShownFramed(*panel)), QString());
+    for (const TracePanel* panel : {vMap_, iMap_}) QCOMPARE(ShowsFramed(*panel), QString());
 }
 
 // A new colour scheme shows on the drawing area with the traces kept, in
@@ -171,10 +225,10 @@ void TestAtOnceWayland::newSchemeAtOnce()
     QCoreApplication::processEvents();
     QCOMPARE(vMap_->TraceColour(), QColor(0xD0, 0xD0, 0xD0));
     for (const TracePanel* panel : {vMap_, iMap_})
-        QCOMPARE(OnCompositor(Shown(*panel)), QString());
+        QCOMPARE(Shows(*panel, Shown(*panel)), QString());
     Run(StimulusProtocol::DCdep, *vMap_, *iMap_);
     for (const TracePanel* panel : {vMap_, iMap_})
-        QCOMPARE(OnCompositor(Shown(*panel)), QString());
+        QCOMPARE(Shows(*panel, Shown(*panel)), QString());
     form_->setPalette(QPalette());
     QCoreApplication::processEvents();
 }
@@ -185,7 +239,15 @@ int main(int argc, char* argv[])
 {
     if (const QString missing = Missing({"weston", "weston-screenshooter"}); !missing.isEmpty())
         return Skip(missing);
+    // An output a little larger than the window (546 × 330 at ratio 1)
+    // and the shell's panel: the fewer pixels it has, the sooner each
+    // screenshot is taken and read.
+    const double ratio = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+                             ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
+                             : 1;
     PrivateWeston::Options options;
+    options.width = int(std::ceil(546 * ratio)) + 64;
+    options.height = int(std::ceil(330 * ratio)) + 96;
     options.debug = true;
     const PrivateWeston weston(options);
     if (!weston.Export()) return 1;

@@ -8,6 +8,7 @@
 
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 #include <xcb/xcb.h>
 
@@ -74,22 +76,42 @@ public:
         return 0;
     }
 
-    // Clicks "DC" many times, faster than the runs go: the clicks wait in
-    // the program's queue, and it goes from one run to the next for a few
-    // seconds after this returns.
-    bool StartRuns(const QString& display, xcb_window_t window)
+    // Clicks "DC" `clicks` times, faster than the runs go: the clicks wait
+    // in the program's queue, and it goes from one run to the next after
+    // this returns, for about `clicks` times a run's 10 to 40 ms.
+    bool StartRuns(const QString& display, xcb_window_t window, int clicks)
     {
         return Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"),
                         QString::number(window), QStringLiteral("304"), QStringLiteral("280"),
-                        QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("100"),
-                        QStringLiteral("--delay"), QStringLiteral("1"), QStringLiteral("1")},
+                        QStringLiteral("click"), QStringLiteral("--repeat"),
+                        QString::number(clicks), QStringLiteral("--delay"), QStringLiteral("1"),
+                        QStringLiteral("1")},
                        display)
             .ok;
     }
 
     // Waits for the end; false when the program did not end in time.
     bool Ended() { return process_.waitForFinished(TimeoutMs); }
-    QString Errors() { return QString::fromLocal8Bit(process_.readAllStandardError()); }
+    // What it wrote on its standard error since the last call.
+    QString Errors()
+    {
+        QString errors = QString::fromLocal8Bit(process_.readAllStandardError());
+        errors.prepend(std::exchange(read_, QString()));
+        return errors;
+    }
+    // Waits until it writes a line that matches; false when it did not in
+    // time. What it wrote is kept for Errors().
+    bool Writes(const QRegularExpression& line)
+    {
+        const QDeadlineTimer deadline(TimeoutMs);
+        while (!deadline.hasExpired()) {
+            read_ += QString::fromLocal8Bit(process_.readAllStandardError());
+            if (line.match(read_).hasMatch()) return true;
+            if (process_.state() == QProcess::NotRunning) return false;
+            process_.waitForReadyRead(100);
+        }
+        return false;
+    }
 
 private:
     xcb_window_t Find(xcb_connection_t* c, xcb_window_t parent, xcb_atom_t pid, int depth)
@@ -114,14 +136,16 @@ private:
 
     QTemporaryDir runtime_;
     QProcess process_;
+    QString read_;
 };
 
 // The program on an Xvfb of its own, its window found through a connection
-// of the test's own and, where asked, its runs going. Destroyed in the
-// reverse order: the program, the connection, the server.
+// of the test's own and, where asked, runs queued by `clicks` clicks on
+// "DC". Destroyed in the reverse order: the program, the connection, the
+// server.
 struct OnXServer {
     // What went wrong; empty when the window is there.
-    QString Start(bool runs = false)
+    QString Start(int clicks = 0)
     {
         if (!server.Running()) return QString::fromStdString(server.Error());
         const QString display = QString::fromStdString(server.Display());
@@ -130,7 +154,8 @@ struct OnXServer {
         program.emplace(QList<QPair<QString, QString>>{{QStringLiteral("DISPLAY"), display}});
         window = program->Window(x.get());
         if (!window) return QStringLiteral("no window; it wrote: ") + program->Errors();
-        if (runs && !program->StartRuns(display, window)) return QStringLiteral("xdotool failed");
+        if (clicks && !program->StartRuns(display, window, clicks))
+            return QStringLiteral("xdotool failed");
         return {};
     }
 

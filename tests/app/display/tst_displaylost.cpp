@@ -8,11 +8,15 @@
 #include <QtTest>
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include "RealProgram.h"
 #include "kit/PrivateWeston.h"
 
 using namespace spiketrace;
+
+// Runs queued by the clicks, more than the moments tried below take.
+constexpr int Clicks = 20;
 
 class TestDisplayLost : public QObject {
     Q_OBJECT
@@ -58,9 +62,10 @@ void TestDisplayLost::xServerEnds()
     QFETCH(int, tries);
     for (int i = 1; i <= tries; ++i) {
         real::OnXServer x11;
-        const QString error = x11.Start(running);
+        const QString error = x11.Start(running ? Clicks : 0);
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        const int delay = running ? QRandomGenerator::global()->bounded(200) : 0;
+        // Anywhere in one of the first few runs.
+        const int delay = running ? QRandomGenerator::global()->bounded(100) : 0;
         QTest::qWait(delay);
         x11.x.reset();
         x11.server.Stop();
@@ -84,7 +89,7 @@ void TestDisplayLost::connectionClosed()
 {
     QFETCH(bool, running);
     real::OnXServer x11;
-    const QString error = x11.Start(running);
+    const QString error = x11.Start(running ? Clicks : 0);
     QVERIFY2(error.isEmpty(), qPrintable(error));
 
     // As xkill does: the server closes the connection that made the window.
@@ -113,16 +118,20 @@ void TestDisplayLost::compositorEnds()
         {{QStringLiteral("QT_QPA_PLATFORM"), platform},
          {QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(weston.RuntimeDir())},
          {QStringLiteral("WAYLAND_DISPLAY"), QString::fromLatin1(PrivateWeston::Socket())},
-         {QStringLiteral("DISPLAY"), display}});
+         {QStringLiteral("DISPLAY"), display},
+         // libwayland-client's log of each request, which shows the
+         // window's first buffer.
+         {QStringLiteral("WAYLAND_DEBUG"), x11 ? QString() : QStringLiteral("client")}});
     if (x11) {
         const XConnection x = Connect(qPrintable(display));
         QVERIFY(x);
         QVERIFY2(program.Window(x.get()), qPrintable(program.Errors()));
     } else {
-        // Nothing outside the compositor sees a Wayland window: the program
-        // gets the time it takes to show one.
-        QTest::qWait(1500);
-        QVERIFY2(program.Process().state() == QProcess::Running, qPrintable(program.Errors()));
+        // Nothing outside the compositor sees a Wayland window; the program
+        // says when it gives its window's surface a buffer.
+        QVERIFY2(program.Writes(QRegularExpression(
+                     QStringLiteral("wl_surface@[0-9]+\\.attach\\(wl_buffer@"))),
+                 qPrintable(program.Errors()));
     }
     weston.Kill();
     CheckEnd(program);

@@ -11,13 +11,13 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QRegularExpression>
-#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <thread>
 
+#include "Seconds.h"
 #include "Serve.h"
 #include "Startup.h"
 #include "Table.h"
@@ -177,20 +177,16 @@ private:
 
 namespace {
 
-double Since(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 Sample Integration(Bench&)
 {
     NullTarget vMap, iMap;
     const FixedParameters parameters;
     InputCurrent I{};
-    const auto start = std::chrono::steady_clock::now();
-    Fill(StimulusProtocol::DCdep, I);
-    const RunSummary summary = Simulate({I, parameters, NumberFormat(), vMap, iMap});
-    const double seconds = Since(start);
+    RunSummary summary;
+    const double seconds = SecondsOf([&] {
+        Fill(StimulusProtocol::DCdep, I);
+        summary = Simulate({I, parameters, NumberFormat(), vMap, iMap});
+    });
     if (summary.crossings == 0) throw std::runtime_error("the run did not cross");
     return {1e6 * seconds};
 }

@@ -1,15 +1,18 @@
 #include "Floor.h"
 
 #include <QApplication>
-#include <chrono>
+#include <optional>
 #include <stdexcept>
 #include <xcb/xcb.h>
 
+#include "Seconds.h"
 #include "kit/XRequests.h"
 #include "panel/TracePanel.h"
 #include "sim/Simulation.h"
 #include "sim/StimulusProtocol.h"
 #include "support/Fakes.h"
+#include "support/PanelRelay.h"
+#include "support/Panels.h"
 #include "window/Form1.h"
 
 namespace spiketrace {
@@ -17,35 +20,31 @@ namespace spiketrace {
 namespace {
 
 // Passes a run's operations on to a panel and records where each lands.
-class Recorder : public DrawingTarget {
+class Recorder : public PanelRelay {
 public:
     Recorder(TracePanel& panel, int index, std::vector<Operation>& log)
-        : panel_(panel), index_(index), log_(log)
+        : PanelRelay(panel), index_(index), log_(log)
     {
-    }
-    void Clear() override
-    {
-        panel_.Clear();
-        const QRect area = panel_.DeviceArea();
-        log_.push_back({Operation::Clear, QLine(area.topLeft(), area.bottomRight()), index_});
-    }
-    void SetPoint(float x, float y, Rgb colour) override
-    {
-        const auto pixel = panel_.DevicePixel(QPointF(x, y));
-        panel_.SetPoint(x, y, colour);
-        const QPoint at = panel_.DeviceArea().topLeft();
-        if (pixel) log_.push_back({Operation::Point, QLine(*pixel + at, *pixel + at), index_});
-    }
-    void LineTo(float x, float y, Rgb colour) override
-    {
-        const auto line = panel_.DeviceLine(panel_.CurrentPoint(), QPointF(x, y));
-        panel_.LineTo(x, y, colour);
-        const QPoint at = panel_.DeviceArea().topLeft();
-        if (line) log_.push_back({Operation::Line, line->translated(at), index_});
     }
 
 private:
-    TracePanel& panel_;
+    void Around(const Step& step, const std::function<void()>& operation) override
+    {
+        const std::optional<QLine> line =
+            step.kind == Step::Line ? panel_.DeviceLine(step.from, step.to) : std::nullopt;
+        const std::optional<QPoint> pixel =
+            step.kind == Step::Point ? panel_.DevicePixel(step.to) : std::nullopt;
+        operation();
+        const QRect area = panel_.DeviceArea();
+        if (step.kind == Step::Clear)
+            log_.push_back({Operation::Clear, QLine(area.topLeft(), area.bottomRight()), index_});
+        else if (pixel)
+            log_.push_back({Operation::Point, QLine(*pixel, *pixel).translated(area.topLeft()),
+                            index_});
+        else if (line)
+            log_.push_back({Operation::Line, line->translated(area.topLeft()), index_});
+    }
+
     const int index_;
     std::vector<Operation>& log_;
 };
@@ -61,9 +60,7 @@ xcb_connection_t* Connection()
 
 std::vector<Operation> RecordRun(Form1& window)
 {
-    auto* vMap = window.findChild<TracePanel*>(QStringLiteral("V_MAP"));
-    auto* iMap = window.findChild<TracePanel*>(QStringLiteral("I_MAP"));
-    if (!vMap || !iMap) throw std::runtime_error("the window has no trace panels");
+    const auto [vMap, iMap] = Panels(window);
     std::vector<Operation> operations;
     Recorder v(*vMap, 0, operations), i(*iMap, 1, operations);
     InputCurrent I{};
@@ -121,7 +118,7 @@ double XFloor::Draw()
 {
     xcb_connection_t* c = Connection();
     RoundTrip(c);
-    const auto start = std::chrono::steady_clock::now();
+    return SecondsOf([&] {
     for (const Operation& op : operations_) {
         const auto x0 = std::int16_t(op.where.x1()), y0 = std::int16_t(op.where.y1());
         const auto x1 = std::int16_t(op.where.x2()), y1 = std::int16_t(op.where.y2());
@@ -145,7 +142,7 @@ double XFloor::Draw()
         xcb_flush(c);
     }
     RoundTrip(c);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    });
 }
 
 }  // namespace spiketrace

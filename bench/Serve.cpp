@@ -3,10 +3,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QLineEdit>
 #include <QWindow>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -17,9 +15,11 @@
 
 #include "Floor.h"
 #include "ProcessorTime.h"
+#include "Seconds.h"
 #include "app/PlatformDefaults.h"
 #include "kit/XRequests.h"
 #include "sim/TextToNumber.h"
+#include "support/Panels.h"
 #include "support/Reference.h"
 #include "support/ResidentMemory.h"
 #include "window/Form1.h"
@@ -60,11 +60,11 @@ double TimedRun(Form1& window)
 {
     QCoreApplication::processEvents();
     SyncDisplay();
-    const auto start = std::chrono::steady_clock::now();
-    window.DCdep_Click();
-    QCoreApplication::processEvents();
-    SyncDisplay();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return SecondsOf([&window] {
+        window.DCdep_Click();
+        QCoreApplication::processEvents();
+        SyncDisplay();
+    });
 }
 
 // A start-up text followed by ten million zeros: the same number, ten
@@ -87,7 +87,7 @@ QString LongText(std::string_view start)
 // at and after each offset: what a screen reader may ask of a field.
 double SlowestFieldQuery(Form1& window)
 {
-    auto* const field = window.findChild<QLineEdit*>(QStringLiteral("A"));
+    QLineEdit* const field = Field(window, Fields[0]);
     const QString before = field->text();
     QString text;
     while (text.size() < 1000) text += QStringLiteral("-65. 8, 0.02! 1e-3? ");
@@ -100,18 +100,17 @@ double SlowestFieldQuery(Form1& window)
             for (int side = 0; side < 3; ++side) {
                 const auto type = QAccessible::TextBoundaryType(boundary);
                 int start = 0, end = 0;
-                const auto began = std::chrono::steady_clock::now();
-                if (side == 0) queries->textBeforeOffset(offset, type, &start, &end);
-                if (side == 1) queries->textAtOffset(offset, type, &start, &end);
-                if (side == 2) queries->textAfterOffset(offset, type, &start, &end);
-                slowest = std::max(slowest, std::chrono::duration<double>(
-                                                std::chrono::steady_clock::now() - began).count());
+                slowest = std::max(slowest, SecondsOf([&] {
+                    if (side == 0) queries->textBeforeOffset(offset, type, &start, &end);
+                    if (side == 1) queries->textAtOffset(offset, type, &start, &end);
+                    if (side == 2) queries->textAfterOffset(offset, type, &start, &end);
+                }));
             }
     field->setText(before);
     return slowest;
 }
 
-std::string Seconds(double s)
+std::string Text(double s)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%.9f", s);
@@ -151,23 +150,21 @@ int Serve(int argc, char** argv)
     };
 
     const auto answer = [&](std::istringstream& command, const std::string& verb) {
-        if (verb == "run") return Seconds(TimedRun(window));
-        if (verb == "cpu-run") return Seconds(ProcessorTimeOf([&] { TimedRun(window); }));
-        if (verb == "floor") return Seconds(floorOf(floor, false).Draw());
+        if (verb == "run") return Text(TimedRun(window));
+        if (verb == "cpu-run") return Text(ProcessorTimeOf([&] { TimedRun(window); }));
+        if (verb == "floor") return Text(floorOf(floor, false).Draw());
         if (verb == "cpu-floor")
-            return Seconds(ProcessorTimeOf([&] { floorOf(floor, false).Draw(); }));
-        if (verb == "floor-reader") return Seconds(floorOf(readerFloor, true).Draw());
+            return Text(ProcessorTimeOf([&] { floorOf(floor, false).Draw(); }));
+        if (verb == "floor-reader") return Text(floorOf(readerFloor, true).Draw());
         if (verb == "run-long-texts") {
             if (!longTexts) {
                 longTexts = std::make_unique<Form1>();
-                const char* const fields[] = {"A", "B", "C", "D"};
-                for (std::size_t f = 0; f < 4; ++f)
-                    longTexts->findChild<QLineEdit*>(QLatin1String(fields[f]))
-                        ->setText(LongText(StartTexts[f]));
+                for (std::size_t f = 0; f < StartTexts.size(); ++f)
+                    Field(*longTexts, Fields[qsizetype(f)])->setText(LongText(StartTexts[f]));
                 ShowAndWait(*longTexts, QPoint(586, 0));
                 for (int i = 0; i < 3; ++i) TimedRun(*longTexts);
             }
-            return Seconds(TimedRun(*longTexts));
+            return Text(TimedRun(*longTexts));
         }
         if (verb == "convert-long-texts") {
             // What a run of run-long-texts cannot do without: each field's
@@ -178,14 +175,15 @@ int Serve(int argc, char** argv)
                     made.push_back(LongText(start).toStdString());
                 return made;
             }();
-            const auto start = std::chrono::steady_clock::now();
-            for (const std::string& text : texts)
-                if (TextToNumber(text, NumberFormat()).status != Conversion::Ok)
-                    throw std::runtime_error("a long text does not read");
-            return Seconds(
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            bool read = true;
+            const double seconds = SecondsOf([&read] {
+                for (const std::string& text : texts)
+                    read = TextToNumber(text, NumberFormat()).status == Conversion::Ok && read;
+            });
+            if (!read) throw std::runtime_error("a long text does not read");
+            return Text(seconds);
         }
-        if (verb == "field-query") return Seconds(SlowestFieldQuery(window));
+        if (verb == "field-query") return Text(SlowestFieldQuery(window));
         if (verb == "rss") {
             int runs = 0, from = 0;
             command >> runs >> from;

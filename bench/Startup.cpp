@@ -1,8 +1,7 @@
 #include "Startup.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
-#include <chrono>
-#include <memory>
 #include <poll.h>
 #include <set>
 #include <stdexcept>
@@ -15,13 +14,10 @@ namespace spiketrace {
 
 std::optional<double> StartupToMap(const QString& program, const QProcessEnvironment& environment)
 {
-    using Clock = std::chrono::steady_clock;
-    const std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> connection(
-        xcb_connect(environment.value(QStringLiteral("DISPLAY")).toLocal8Bit().constData(),
-                    nullptr),
-        xcb_disconnect);
+    const XConnection connection =
+        Connect(environment.value(QStringLiteral("DISPLAY")).toLocal8Bit().constData());
+    if (!connection) throw std::runtime_error("cannot reach the X server");
     xcb_connection_t* c = connection.get();
-    if (xcb_connection_has_error(c)) throw std::runtime_error("cannot reach the X server");
     const xcb_query_extension_reply_t* damage = xcb_get_extension_data(c, &xcb_damage_id);
     if (!damage || !damage->present) throw std::runtime_error("the X server has no DAMAGE");
     free(xcb_damage_query_version_reply(
@@ -35,12 +31,13 @@ std::optional<double> StartupToMap(const QString& program, const QProcessEnviron
     QProcess child;
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedChannels);
-    const auto start = Clock::now();
+    QElapsedTimer since;
+    since.start();
     child.start(program, {});
     std::set<xcb_window_t> created;
     xcb_window_t mapped = 0;
     std::optional<double> seconds;
-    while (!seconds && Clock::now() < start + std::chrono::seconds(10)) {
+    while (!seconds && !since.hasExpired(10000)) {
         xcb_generic_event_t* event = xcb_poll_for_event(c);
         if (!event) {
             if (xcb_connection_has_error(c)) break;
@@ -61,7 +58,7 @@ std::optional<double> StartupToMap(const QString& program, const QProcessEnviron
         } else if (type == damage->first_event + XCB_DAMAGE_NOTIFY) {
             const auto* e = reinterpret_cast<xcb_damage_notify_event_t*>(event);
             if (mapped && e->drawable == mapped)
-                seconds = std::chrono::duration<double>(Clock::now() - start).count();
+                seconds = double(since.nsecsElapsed()) * 1e-9;
         }
         free(event);
     }

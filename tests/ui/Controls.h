@@ -14,13 +14,11 @@
 #include "Pixels.h"
 #include "panel/TracePanel.h"
 #include "support/MessageCloser.h"
+#include "support/Panels.h"
 #include "support/Reference.h"
 #include "window/Form1.h"
 
 namespace spiketrace {
-
-// The parameter fields a, b, c and d, in that order.
-inline const QStringList Fields = {"A", "B", "C", "D"};
 
 // A control of the window by its name; a missing one ends the test.
 template <typename Control = QWidget>
@@ -29,11 +27,6 @@ Control* Find(const Form1& form, const QString& name)
     auto* control = form.findChild<Control*>(name, Qt::FindDirectChildrenOnly);
     if (!control) qFatal("no control %s", qPrintable(name));
     return control;
-}
-
-inline QLineEdit* Field(const Form1& form, const QString& name)
-{
-    return Find<QLineEdit>(form, name);
 }
 
 inline TracePanel* Panel(const Form1& form, const QString& name)

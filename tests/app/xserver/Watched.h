@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "panel/TracePanel.h"
-#include "sim/DrawingTarget.h"
 #include "sim/ParameterSource.h"
 #include "support/Fakes.h"
+#include "support/PanelRelay.h"
 
 namespace spiketrace {
 
@@ -50,36 +50,20 @@ inline QString FirstDifference(const QImage& held, const QImage& expected)
 // Passes a run's operations on to a panel and, after each of the first
 // `checked` operations of the run (counted over all watched panels), asks
 // `screen` whether the screen shows the panel as it must be.
-class Watched : public DrawingTarget {
+class Watched : public PanelRelay {
 public:
     // Whether the screen shows `expected`; otherwise where it does not.
     using Screen = std::function<QString(const TracePanel& panel, const QImage& expected)>;
 
     Watched(TracePanel& panel, Screen screen, int& operations, int checked,
             QStringList& failures, int& changes)
-        : panel_(panel), screen_(std::move(screen)), operations_(operations),
+        : PanelRelay(panel), screen_(std::move(screen)), operations_(operations),
           checked_(checked), failures_(failures), changes_(changes)
     {
     }
 
-    void Clear() override
-    {
-        Check(QStringLiteral("Clear"), [&] { panel_.Clear(); });
-    }
-    void SetPoint(float x, float y, Rgb colour) override
-    {
-        Check(QStringLiteral("SetPoint(%1, %2)").arg(x).arg(y),
-              [&] { panel_.SetPoint(x, y, colour); });
-    }
-    void LineTo(float x, float y, Rgb colour) override
-    {
-        Check(QStringLiteral("LineTo(%1, %2)").arg(x).arg(y),
-              [&] { panel_.LineTo(x, y, colour); });
-    }
-
 private:
-    template <typename Operation>
-    void Check(const QString& what, Operation operation)
+    void Around(const Step& step, const std::function<void()>& operation) override
     {
         // After a few failures the rest would only repeat them.
         const bool checked = ++operations_ <= checked_ && failures_.size() < 5;
@@ -92,10 +76,18 @@ private:
         if (!where.isEmpty())
             failures_ << QStringLiteral("operation %1, %2 on %3: %4")
                              .arg(operations_)
-                             .arg(what, panel_.objectName(), where);
+                             .arg(What(step), panel_.objectName(), where);
     }
 
-    TracePanel& panel_;
+    static QString What(const Step& step)
+    {
+        if (step.kind == Step::Clear) return QStringLiteral("Clear");
+        return QStringLiteral("%1(%2, %3)")
+            .arg(QLatin1String(step.kind == Step::Point ? "SetPoint" : "LineTo"))
+            .arg(step.to.x())
+            .arg(step.to.y());
+    }
+
     Screen screen_;
     int& operations_;
     const int checked_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QPoint>
 #include <memory>
 #include <vector>
@@ -7,15 +8,16 @@
 #include "Floor.h"
 
 struct wl_display;
+struct wl_event_queue;
 
 namespace spiketrace {
 
 // The Wayland yardstick: the operations that a run draws on the window's
 // two panels, drawn on one surface per panel of its drawing area's size,
-// through a connection of its own, with the least Wayland needs to put
-// each on the screen at once: the pixels written into a shared-memory
-// buffer, then one attach, damage and commit and one flush. It takes as
-// many buffers as it needs rather than wait for the compositor to release
+// through a connection of its own, with the panels' own shared-memory
+// surface (ShmSurface): the pixels the panel's rasteriser lights written
+// into a buffer, then one attach, damage and commit and one flush. It
+// takes another buffer rather than wait for the compositor to release
 // one, and never waits for a frame callback.
 //
 // withReader: a second thread reads the connection while it draws, as Qt's
@@ -30,17 +32,12 @@ public:
     double Draw() override;
 
     struct Globals;
-    struct Buffer;
     struct Surface;
 
 private:
-    void Apply(Surface& surface, Buffer& buffer, const Operation& op);
-    Buffer& Take(Surface& surface);
-    void ReadEvents();
-    void Flush();
-
     const bool withReader_;
     wl_display* display_ = nullptr;
+    wl_event_queue* queue_ = nullptr;
     std::unique_ptr<Globals> globals_;
     std::vector<std::unique_ptr<Surface>> surfaces_;
     // In device pixels of their panel's drawing area.

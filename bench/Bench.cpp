@@ -217,31 +217,34 @@ Sample Memory(Bench& bench)
 
 // The rows, in the order of the table. A row is its entry and its
 // sampling function; runs and their floors alternate, each in the same
-// process and X connection as its run.
+// process and X connection as its run. A run and its floor differ by a
+// tenth where the machine's load changes their samples by half from
+// moment to moment: their ratios take 160 pairs to agree within 0.05 from
+// one benchmark to the next.
 const std::vector<Row> Rows = {
     {"integration", "µs", "one run into a drawing target that does nothing", 100, 3, Integration},
     {"run-offscreen", "ms", "one run into the shown window, offscreen platform", 10, 3,
      [](Bench& b) { return b.On(Place::Offscreen).Ms("run"); }},
-    {"run-x11", "ms", "one run on the X server, every operation on the screen at once", 10, 3,
+    {"run-x11", "ms", "one run on the X server, every operation on the screen at once", 40, 3,
      [](Bench& b) { return b.On(Place::X11).Ms("run"); }},
-    {"x11-floor", "ms", "the same drawing with one X request and one flush per operation", 10, 3,
+    {"x11-floor", "ms", "the same drawing with one X request and one flush per operation", 40, 3,
      [](Bench& b) { return b.On(Place::X11).Ms("floor"); }},
     {"run-long-texts", "ms", "run-x11 with a 10 MB number in each field, read as the default",
      3, 3, [](Bench& b) { return b.On(Place::X11).Ms("run-long-texts"); }},
     {"convert-long-texts", "ms", "the four 10 MB numbers converted once each, as such a run does",
      3, 3, [](Bench& b) { return b.On(Place::X11).Ms("convert-long-texts"); }},
-    {"run-x11@1.5", "ms", "run-x11 at QT_SCALE_FACTOR=1.5", 10, 3,
+    {"run-x11@1.5", "ms", "run-x11 at QT_SCALE_FACTOR=1.5", 40, 3,
      [](Bench& b) { return b.On(Place::X11Scaled).Ms("run"); }},
-    {"x11-floor@1.5", "ms", "x11-floor in device pixels at that ratio", 10, 3,
+    {"x11-floor@1.5", "ms", "x11-floor in device pixels at that ratio", 40, 3,
      [](Bench& b) { return b.On(Place::X11Scaled).Ms("floor"); }},
-    {"run-x11@depth16", "ms", "run-x11 on an X server of depth 16", 10, 3,
+    {"run-x11@depth16", "ms", "run-x11 on an X server of depth 16", 40, 3,
      [](Bench& b) { return b.On(Place::X11Depth16).Ms("run"); }},
-    {"x11-floor@depth16", "ms", "x11-floor on that server", 10, 3,
+    {"x11-floor@depth16", "ms", "x11-floor on that server", 40, 3,
      [](Bench& b) { return b.On(Place::X11Depth16).Ms("floor"); }},
-    {"run-wayland", "ms", "one run on Weston (headless, pixman), native Wayland", 3, 3,
+    {"run-wayland", "ms", "one run on Weston (headless, pixman), native Wayland", 40, 3,
      [](Bench& b) { return b.On(Place::Wayland).Ms("run"); }},
     {"wayland-floor", "ms", "the same drawing on that Weston, one shm commit and flush each",
-     3, 3, [](Bench& b) { return b.On(Place::Wayland).Ms("floor"); }},
+     40, 3, [](Bench& b) { return b.On(Place::Wayland).Ms("floor"); }},
     {"wayland-floor+reader", "ms", "wayland-floor while a second thread reads its connection",
      3, 3, [](Bench& b) { return b.On(Place::Wayland).Ms("floor-reader"); }},
     {"run-xwayland", "ms", "one run under the same Weston with the program's defaults", 10, 3,

@@ -15,6 +15,7 @@ class TestNoDisplay : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { SKIP_WITHOUT("Xvfb"); }
     void endsWithItsLine_data();
     void endsWithItsLine();
     void saysWhatIsMissing_data();

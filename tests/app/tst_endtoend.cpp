@@ -24,8 +24,8 @@
 #include "kit/PrivateXServer.h"
 #include "kit/XRequests.h"
 #include "kit/Xdotool.h"
-#include "support/Needs.h"
 #include "support/Reference.h"
+#include "support/qtest/Needs.h"
 
 using namespace spiketrace;
 

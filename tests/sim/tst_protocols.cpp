@@ -12,6 +12,7 @@
 #include "sim/InputCurrent.h"
 #include "sim/StimulusProtocol.h"
 #include "support/Reference.h"
+#include "support/qtest/CompareExact.h"
 
 using namespace spiketrace;
 

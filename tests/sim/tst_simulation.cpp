@@ -20,6 +20,7 @@
 #include "sim/StimulusProtocol.h"
 #include "support/Fakes.h"
 #include "support/Reference.h"
+#include "support/qtest/CompareExact.h"
 
 using namespace spiketrace;
 

@@ -7,7 +7,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QTest>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -98,13 +97,5 @@ inline bool AllZero(const InputCurrent& I)
 {
     return std::all_of(I.begin(), I.end(), [](double current) { return current == 0; });
 }
-
-// QCOMPARE compares floating-point values fuzzily; coordinates and the
-// model's values are compared bit for bit.
-#define COMPARE_EXACT(actual, expected)                                                       \
-    QVERIFY2((actual) == (expected), qPrintable(QString("%1 is %2, expected %3")             \
-                                                    .arg(#actual)                             \
-                                                    .arg(double(actual), 0, 'g', 17)         \
-                                                    .arg(double(expected), 0, 'g', 17)))
 
 }  // namespace spiketrace

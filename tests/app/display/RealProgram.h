@@ -23,7 +23,7 @@
 #include "kit/PrivateXServer.h"
 #include "kit/XRequests.h"
 #include "kit/Xdotool.h"
-#include "support/Needs.h"
+#include "support/qtest/Needs.h"
 
 namespace spiketrace {
 

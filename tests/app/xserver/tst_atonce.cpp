@@ -23,8 +23,8 @@
 #include "panel/TracePanel.h"
 #include "sim/Simulation.h"
 #include "sim/StimulusProtocol.h"
-#include "support/Needs.h"
 #include "support/Panels.h"
+#include "support/qtest/Needs.h"
 #include "window/Form1.h"
 
 using namespace spiketrace;

@@ -19,8 +19,8 @@
 #include "panel/TracePanel.h"
 #include "sim/Simulation.h"
 #include "sim/StimulusProtocol.h"
-#include "support/Needs.h"
 #include "support/Reference.h"
+#include "support/qtest/Needs.h"
 
 using namespace spiketrace;
 

@@ -19,7 +19,7 @@
 #include "kit/PrivateXServer.h"
 #include "kit/XRequests.h"
 #include "kit/Xdotool.h"
-#include "support/Needs.h"
+#include "support/qtest/Needs.h"
 
 using namespace spiketrace;
 

@@ -123,7 +123,11 @@ int Nearest(double x)
 // drawing targets skip.
 static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<double>::is_iec559);
 
-RunSummary Integrate(const RunContext& run, ParameterReader& Read)
+// Inlined into Simulate, where the reader is a local that no other code can
+// reach, so that the drawing targets' calls need not make the compiler
+// read its remembered numbers again (measured: a tenth of a run that draws
+// nothing, when this was a call of its own).
+[[gnu::always_inline]] inline RunSummary Integrate(const RunContext& run, ParameterReader& Read)
 {
     const double dt = StepMs;
     int crossings = 0;

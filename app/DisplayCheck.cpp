@@ -89,6 +89,15 @@ void EndDisplayCheck()
 #endif
 }
 
+xcb_connection_t* CheckedXConnection()
+{
+#ifdef SPIKETRACE_XCB_CLIENT
+    return checked;
+#else
+    return nullptr;
+#endif
+}
+
 void ReportNoDisplay()
 {
     std::fprintf(stderr, "%s\n", NoDisplayLine(std::getenv).c_str());

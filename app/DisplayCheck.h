@@ -8,6 +8,8 @@
 #include "app/DisplayLines.h"
 #include "app/WaylandSession.h"
 
+struct xcb_connection_t;
+
 namespace spiketrace {
 
 // What connecting to a display server found: whether it answered, on the
@@ -112,6 +114,8 @@ DisplayCheckResult CheckDisplays(Lookup variable, Answers answers, Platforms pla
 // EndDisplayCheck(), to be called once Qt has connected.
 bool CheckDisplay();
 void EndDisplayCheck();
+// That connection until then, or nullptr where no X server was checked.
+xcb_connection_t* CheckedXConnection();
 
 // Says on standard error that no display could be reached, as above.
 void ReportNoDisplay();

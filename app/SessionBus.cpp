@@ -11,6 +11,8 @@
 #include <xcb/xcb.h>
 #endif
 
+#include "app/DisplayCheck.h"
+
 namespace spiketrace {
 
 namespace {
@@ -48,13 +50,19 @@ std::string DisplayBus()
     const passwd* user = getpwuid(getuid());
     const std::string machine = MachineId();
     if (!display || !*display || !user || machine.empty()) return {};
-    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> c(xcb_connect(nullptr, nullptr),
-                                                                   &xcb_disconnect);
-    if (xcb_connection_has_error(c.get())) return {};
+    // The display check's connection where it keeps one, so that the
+    // server is not connected to twice at start-up.
+    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> own(nullptr, &xcb_disconnect);
+    xcb_connection_t* c = CheckedXConnection();
+    if (!c) {
+        own.reset(xcb_connect(nullptr, nullptr));
+        c = own.get();
+    }
+    if (xcb_connection_has_error(c)) return {};
     const auto atom = [&](const std::string& name) {
         std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
             xcb_intern_atom_reply(
-                c.get(), xcb_intern_atom(c.get(), 1, uint16_t(name.size()), name.data()), nullptr),
+                c, xcb_intern_atom(c, 1, uint16_t(name.size()), name.data()), nullptr),
             &std::free);
         return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     };
@@ -63,13 +71,13 @@ std::string DisplayBus()
     const xcb_atom_t address = atom("_DBUS_SESSION_BUS_ADDRESS");
     if (selection == XCB_ATOM_NONE || address == XCB_ATOM_NONE) return {};
     std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
-        xcb_get_selection_owner_reply(c.get(), xcb_get_selection_owner(c.get(), selection),
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection),
                                       nullptr),
         &std::free);
     if (!owner || owner->owner == XCB_WINDOW_NONE) return {};
     std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> value(
-        xcb_get_property_reply(c.get(),
-                               xcb_get_property(c.get(), 0, owner->owner, address,
+        xcb_get_property_reply(c,
+                               xcb_get_property(c, 0, owner->owner, address,
                                                 XCB_ATOM_STRING, 0, 1024),
                                nullptr),
         &std::free);

@@ -88,9 +88,30 @@ struct Buses {
         if (!session.waitForReadyRead(real::TimeoutMs)) return QStringLiteral("no dbus-daemon");
         address = QString::fromLatin1(session.readLine().trimmed());
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+        // The launcher keeps its settings in memory, not in the user's.
+        environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
         accessibility.setProcessEnvironment(environment);
         accessibility.start(QLatin1String(BusLauncher), {QStringLiteral("--launch-immediately")});
-        return accessibility.waitForStarted() ? QString() : QStringLiteral("no at-spi-bus-launcher");
+        if (!accessibility.waitForStarted()) return QStringLiteral("no at-spi-bus-launcher");
+        // A screen reader says it runs before the program asks: Qt reads
+        // the bus's status once, as it starts.
+        const QDeadlineTimer deadline(real::TimeoutMs);
+        while (!deadline.hasExpired()) {
+            QProcess send;
+            send.setProcessEnvironment(environment);
+            send.start(QStringLiteral("dbus-send"),
+                       {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                        QStringLiteral("--dest=org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                        QStringLiteral("org.freedesktop.DBus.Properties.Set"),
+                        QStringLiteral("string:org.a11y.Status"),
+                        QStringLiteral("string:ScreenReaderEnabled"),
+                        QStringLiteral("variant:boolean:true")});
+            if (send.waitForFinished() && send.exitStatus() == QProcess::NormalExit &&
+                send.exitCode() == 0)
+                return {};
+            QTest::qWait(50);
+        }
+        return QStringLiteral("the accessibility bus did not take the screen reader's status");
     }
     ~Buses()
     {

@@ -118,6 +118,18 @@ void TracePanel::Draw(const QLine& line, Rgb colour)
     Put([&](ScreenWriter& writer) { return writer.Write(lit_, pixel); });
 }
 
+TracePanel::Running::Running(std::initializer_list<TracePanel*> panels) : panels_(panels)
+{
+    for (TracePanel* panel : panels_)
+        if (panel->nativeWriter_) panel->nativeWriter_->Running(true);
+}
+
+TracePanel::Running::~Running()
+{
+    for (TracePanel* panel : panels_)
+        if (panel->nativeWriter_) panel->nativeWriter_->Running(false);
+}
+
 template <typename Operation>
 void TracePanel::Put(Operation operation)
 {

@@ -5,6 +5,7 @@
 #include <QLine>
 #include <QPointF>
 #include <QWidget>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -42,6 +43,20 @@ public:
     void Clear() override;
     void SetPoint(float x, float y, Rgb colour) override;
     void LineTo(float x, float y, Rgb colour) override;
+
+    // Tells the panels' writers that a run draws on them, for as long as
+    // it lives; it ends before anything else happens on the thread after
+    // the run (see ScreenWriter::Running).
+    class Running {
+    public:
+        explicit Running(std::initializer_list<TracePanel*> panels);
+        ~Running();
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+
+    private:
+        std::vector<TracePanel*> panels_;
+    };
 
     float TwipsPerUnitX() const { return twipsPerUnitX_; }
     float TwipsPerUnitY() const { return twipsPerUnitY_; }

@@ -169,7 +169,13 @@ void Form1::Simulate(StimulusProtocol protocol)
 {
     RunAnnouncer::Run run(*announcer_, protocol);
     try {
-        spiketrace::Simulate({I, *texts_, LocaleNumberFormat(QLocale()), run.Potential(), run.Current()});
+        {
+            // The panels learn that the run has ended before anything else
+            // happens here, its announcement and its message among it.
+            const TracePanel::Running drawing({V_MAP, I_MAP});
+            spiketrace::Simulate(
+                {I, *texts_, LocaleNumberFormat(QLocale()), run.Potential(), run.Current()});
+        }
         run.Completed();
     } catch (const RunError& error) {
         run.Failed(error);

@@ -14,6 +14,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTimer>
 #include <QtTest>
 #include <cmath>
 #include <optional>
@@ -90,6 +92,7 @@ private slots:
     void everyOperationIsOnTheCompositorAtOnce();
     void framesAndTracesAfterAnExpose();
     void newSchemeAtOnce();
+    void failedRunReported();
     void cleanupTestCase();
 
 private:
@@ -145,10 +148,12 @@ bool TestAtOnceWayland::LocatePanels()
     return true;
 }
 
+// A run as the window makes it: the panels know that a run draws.
 void TestAtOnceWayland::Run(StimulusProtocol protocol, DrawingTarget& v, DrawingTarget& i)
 {
     InputCurrent I{};
     Fill(protocol, I);
+    const TracePanel::Running drawing({vMap_, iMap_});
     Simulate({I, FixedParameters(), NumberFormat(), v, i});
 }
 
@@ -231,6 +236,37 @@ void TestAtOnceWayland::newSchemeAtOnce()
         QCOMPARE(Shows(*panel, Shown(*panel)), QString());
     form_->setPalette(QPalette());
     QCoreApplication::processEvents();
+}
+
+// A run that fails is reported in a message box, which Qt puts on the
+// compositor only once the run has given the connection back to it; the
+// window then runs on as before.
+void TestAtOnceWayland::failedRunReported()
+{
+    QLineEdit* const a = Field(*form_, QStringLiteral("A"));
+    const QString before = a->text();
+    a->setText(QStringLiteral("30"));
+    // The box is closed once the compositor has shown it, or has not for
+    // 5 s.
+    bool exposed = false, shown = false;
+    QTimer look;
+    connect(&look, &QTimer::timeout, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        look.stop();
+        shown = true;
+        exposed = QTest::qWaitForWindowExposed(box);
+        box->reject();
+    });
+    look.start(0);
+    form_->DCdep_Click();
+    QVERIFY(shown);
+    QVERIFY2(exposed, "the message box did not reach the compositor");
+    a->setText(before);
+    form_->DCdep_Click();
+    QVERIFY(vMap_->WroteNatively() && iMap_->WroteNatively());
+    for (const TracePanel* panel : {vMap_, iMap_})
+        QCOMPARE(Shows(*panel, Shown(*panel)), QString());
 }
 
 void TestAtOnceWayland::cleanupTestCase() { form_.reset(); }

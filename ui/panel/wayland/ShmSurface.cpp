@@ -6,14 +6,23 @@
 #include <stdexcept>
 #include <wayland-client.h>
 
+#include "panel/wayland/HeldRead.h"
 #include "panel/writer/LitBounds.h"
 
 namespace spiketrace {
 
 namespace {
 
-// Beyond this many buffers the surface waits for one to be released.
-constexpr std::size_t MostBuffers = 8;
+// Beyond this many buffers the surface waits for one to be released. The
+// releases are read when no buffer is free, and each reading wakes Qt's
+// event threads (HeldRead.h), so more buffers make fewer readings: up to
+// 16, while they take no more than 8 MiB, and 8 whatever they take.
+std::size_t MostBuffers(QSize size)
+{
+    const std::size_t bytes = std::size_t(size.width()) * std::size_t(size.height()) * 4;
+    return std::clamp<std::size_t>((std::size_t(8) << 20) / std::max<std::size_t>(bytes, 1), 8,
+                                   16);
+}
 
 }  // namespace
 
@@ -88,13 +97,25 @@ ShmSurface::Buffer* ShmSurface::Take()
         wl_display_dispatch_queue_pending(display_, queue_);
         free = released();
     }
-    if (free == buffers_.end() && buffers_.size() < MostBuffers) {
+    if (free == buffers_.end() && buffers_.size() < MostBuffers(size_)) {
         try {
             buffers_.push_back(std::unique_ptr<Buffer>(new Buffer{ShmBuffer(shm_, size_)}));
         } catch (const std::runtime_error&) {
             return nullptr;
         }
         free = buffers_.end() - 1;
+    }
+    // During a run the writer holds the connection's reading (HeldRead.h):
+    // the releases come in when it reads them. Reading gives the hold up,
+    // so what follows may wait for the connection as it always did.
+    bool broken = false;
+    if (free == buffers_.end() && HeldRead::Read(display_, broken)) {
+        wl_display_dispatch_queue_pending(display_, queue_);
+        free = released();
+    }
+    if (broken) {
+        broken_ = true;
+        return nullptr;
     }
     while (free == buffers_.end()) {
         if (!Flush() || wl_display_dispatch_queue(display_, queue_) < 0) {

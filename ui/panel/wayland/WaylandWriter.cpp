@@ -7,6 +7,7 @@
 #include <qpa/qplatformwindow.h>
 #include <wayland-client.h>
 
+#include "panel/wayland/HeldRead.h"
 #include "panel/wayland/ShmSurface.h"
 
 namespace spiketrace {
@@ -74,6 +75,7 @@ public:
             (void)surface_.release();
             return;
         }
+        HeldRead::Let(display_);
         Drop();
         if (globals_.shm) wl_shm_destroy(globals_.shm);
         if (globals_.subcompositor) wl_subcompositor_destroy(globals_.subcompositor);
@@ -100,20 +102,26 @@ public:
 
     WriteResult Write(const std::vector<QPoint>& lit, QRgb pixel) override
     {
-        if (broken_) return WriteResult::Lost;
-        if (!MakeSubsurface()) return Unwritten();
-        return Done(surface_->Set(lit, 0xFF000000u | pixel));
+        if (broken_) return Kept(WriteResult::Lost);
+        if (!MakeSubsurface()) return Kept(Unwritten());
+        return Kept(Done(surface_->Set(lit, 0xFF000000u | pixel)));
     }
 
     WriteResult WriteBackground(QRgb pixel) override
     {
-        if (broken_) return WriteResult::Lost;
+        if (broken_) return Kept(WriteResult::Lost);
         // The window gets a new surface only between hide() and show(), and
         // Show finds it anew; asking Qt for it costs more than an
         // operation's pixels, so it is looked at once a run, here.
         if (surface_ && Resource("surface", panel_.WindowHandle()) != parent_) Drop();
-        if (!MakeSubsurface()) return Unwritten();
-        return Done(surface_->SetAll(0xFF000000u | pixel));
+        if (!MakeSubsurface()) return Kept(Unwritten());
+        return Kept(Done(surface_->SetAll(0xFF000000u | pixel)));
+    }
+
+    void Running(bool running) override
+    {
+        running_ = running;
+        if (!running) HeldRead::Let(display_);
     }
 
 private:
@@ -180,6 +188,16 @@ private:
     {
         return broken_ ? WriteResult::Lost : WriteResult::Unreachable;
     }
+    // During a run, the connection's reading is kept after an operation
+    // that reached the screen, and given back before another writer draws
+    // (HeldRead.h).
+    WriteResult Kept(WriteResult result)
+    {
+        if (!(result == WriteResult::Written && running_ &&
+              HeldRead::Hold(display_, queue_)))
+            HeldRead::Let(display_);
+        return result;
+    }
 
     PanelView& panel_;
     wl_display* const display_;
@@ -188,6 +206,7 @@ private:
     wl_registry* registry_ = nullptr;
     Globals globals_;
     bool broken_ = false;
+    bool running_ = false;  // a run is drawing
 
     // The subsurface over the drawing area, made anew whenever the window's
     // surface or the panel's place on it may have changed.

@@ -60,6 +60,13 @@ public:
     // screen now, as Clear leaves it; the panel's Shown() is that colour
     // already.
     virtual WriteResult WriteBackground(QRgb pixel) = 0;
+
+    // A run starts drawing (true) or has ended (false). In between, its
+    // operations follow one another, and nothing else on the
+    // user-interface thread talks to the display: the writer may keep for
+    // itself, from one operation to the next, what it must give back once
+    // the run ends.
+    virtual void Running(bool running) { (void)running; }
 };
 
 }  // namespace spiketrace

@@ -220,7 +220,8 @@ Sample Memory(Bench& bench)
 // process and X connection as its run. A run and its floor differ by a
 // tenth where the machine's load changes their samples by half from
 // moment to moment: their ratios take 160 pairs to agree within 0.05 from
-// one benchmark to the next.
+// one benchmark to the next. Natively on Wayland a run's pairs spread
+// wider, the processor time's wider still, and they take 400 and 160.
 const std::vector<Row> Rows = {
     {"integration", "µs", "one run into a drawing target that does nothing", 100, 3, Integration},
     {"run-offscreen", "ms", "one run into the shown window, offscreen platform", 10, 3,
@@ -241,7 +242,7 @@ const std::vector<Row> Rows = {
      [](Bench& b) { return b.On(Place::X11Depth16).Ms("run"); }},
     {"x11-floor@depth16", "ms", "x11-floor on that server", 40, 3,
      [](Bench& b) { return b.On(Place::X11Depth16).Ms("floor"); }},
-    {"run-wayland", "ms", "one run on Weston (headless, pixman), native Wayland", 40, 3,
+    {"run-wayland", "ms", "one run on Weston (headless, pixman), native Wayland", 100, 3,
      [](Bench& b) { return b.On(Place::Wayland).Ms("run"); }},
     {"wayland-floor", "ms", "the same drawing on that Weston, one shm commit and flush each",
      40, 3, [](Bench& b) { return b.On(Place::Wayland).Ms("floor"); }},
@@ -249,7 +250,7 @@ const std::vector<Row> Rows = {
      3, 3, [](Bench& b) { return b.On(Place::Wayland).Ms("floor-reader"); }},
     {"run-xwayland", "ms", "one run under the same Weston with the program's defaults", 10, 3,
      [](Bench& b) { return b.On(Place::XWayland).Ms("run"); }},
-    {"cpu-wayland", "ms", "the program's processor time for one run-wayland, all threads", 10, 3,
+    {"cpu-wayland", "ms", "the program's processor time for one run-wayland, all threads", 40, 3,
      [](Bench& b) { return b.On(Place::Wayland).Ms("cpu-run"); }},
     {"cpu-xwayland", "ms", "the program's processor time for one run-xwayland", 10, 3,
      [](Bench& b) { return b.On(Place::XWayland).Ms("cpu-run"); }},

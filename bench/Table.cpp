@@ -38,6 +38,7 @@ struct Set {
     std::vector<std::size_t> rows;  // indices into the results
     std::vector<std::size_t> ratios;
     int wanted;
+    int taken = 0;
     bool failed = false;
 };
 
@@ -113,14 +114,20 @@ Measured Measure(const std::vector<Row>& rows, const std::vector<Ratio>& ratios,
     for (const Row& row : rows) measured.rows.push_back({&row, {}, {}});
     for (const Ratio& ratio : ratios) measured.ratios.push_back({&ratio, {}});
     std::vector<Set> sets = Sets(rows, ratios, runs);
-    for (int round = 0, more = 1; more; ++round) {
-        more = 0;
+    // Every set is spread evenly over the same rounds, as many as the most
+    // any set wants, so that each sees the machine as much loaded by the
+    // others as the rest do: a set that wants fewer skips rounds.
+    int rounds = 0;
+    for (const Set& set : sets) rounds = std::max(rounds, set.wanted);
+    for (int round = 0; round < rounds; ++round) {
         for (Set& set : sets) {
-            if (set.failed || round >= set.wanted) continue;
-            // Forward in one round, backward in the next.
+            const long now = long(set.wanted) * (round + 1) / rounds;
+            if (set.failed || set.taken >= now) continue;
+            // Forward in one set, backward in the next.
             std::vector<double> taken(set.rows.size());
+            const bool backward = set.taken++ % 2;
             for (std::size_t n = 0; n < set.rows.size() && !set.failed; ++n) {
-                const std::size_t k = round % 2 ? set.rows.size() - 1 - n : n;
+                const std::size_t k = backward ? set.rows.size() - 1 - n : n;
                 Result& result = measured.rows[set.rows[k]];
                 try {
                     result.samples.push_back(result.row->sample(bench));
@@ -131,7 +138,6 @@ Measured Measure(const std::vector<Row>& rows, const std::vector<Ratio>& ratios,
                 }
             }
             if (set.failed) continue;
-            more = 1;
             for (const std::size_t r : set.ratios)
                 measured.ratios[r].values.push_back(
                     RatioOf(ratios[r], measured.rows, set, taken));

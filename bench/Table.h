@@ -7,10 +7,11 @@ namespace spiketrace {
 
 // The benchmark's table: one row per figure, and ratios between rows.
 //
-// The samples are taken in rounds: in each round one sample of every row,
-// so that whatever else the machine does at the time weighs on all rows
-// alike. The rows of a ratio are sampled back to back, in alternating
-// order (numerator first in one round, last in the next), and the ratio
+// The samples are taken in rounds, each row's spread evenly over all of
+// them, so that whatever else the machine does at the time, the other
+// rows among it, weighs on all rows alike. The rows of a ratio are sampled
+// back to back, in alternating order (numerator first in one set, last in
+// the next), and the ratio
 // is worked out from each such set of samples on its own: the machine's
 // load changes from moment to moment, and the two halves of a set see the
 // same moment. The table gives each row's median, minimum and maximum, and

@@ -30,7 +30,7 @@ void TestWindowGone::programEnds()
     QFETCH(bool, running);
     real::OnXServer x11;
     // A few runs queued: the window goes during the first.
-    const QString error = x11.Start(running ? 5 : 0);
+    const QString error = x11.Start(running ? 2 : 0);
     QVERIFY2(error.isEmpty(), qPrintable(error));
 
     xcb_destroy_window(x11.x.get(), x11.window);

@@ -20,13 +20,13 @@ bool Hold(wl_display* display, wl_event_queue* queue)
     return true;
 }
 
-bool Read(wl_display* display, bool& broken)
+bool Holds(wl_display* display) { return held == display; }
+
+bool Read(wl_display* display)
 {
-    broken = false;
-    if (held != display) return false;
+    if (held != display) return true;
     held = nullptr;
-    broken = wl_display_read_events(display) < 0;
-    return !broken;
+    return wl_display_read_events(display) >= 0;
 }
 
 void Let(wl_display* display)

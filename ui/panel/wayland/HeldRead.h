@@ -31,13 +31,14 @@ namespace HeldRead {
 // `queue` has pending first, as libwayland asks. False where that
 // dispatching fails: the connection is broken.
 bool Hold(wl_display* display, wl_event_queue* queue);
-// Where a read of `display` is held: reads the connection, and true;
-// nothing is held afterwards. Where another thread has prepared to read
-// as well, it waits until the compositor sends something and that thread
-// reads it with it; where none has, it reads what is there, perhaps
-// nothing. False where no read was held or the connection is broken;
-// `broken` tells which.
-bool Read(wl_display* display, bool& broken);
+// Whether a read of `display` is held.
+bool Holds(wl_display* display);
+// Where a read of `display` is held: reads the connection, and nothing
+// is held afterwards. Where another thread has prepared to read as well,
+// it waits until the compositor sends something and that thread reads it
+// with it; where none has, it reads what is there, perhaps nothing. False
+// only where the connection is broken.
+bool Read(wl_display* display);
 // Gives a held read of `display` back.
 void Let(wl_display* display);
 

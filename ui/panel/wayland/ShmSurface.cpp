@@ -108,14 +108,13 @@ ShmSurface::Buffer* ShmSurface::Take()
     // During a run the writer holds the connection's reading (HeldRead.h):
     // the releases come in when it reads them. Reading gives the hold up,
     // so what follows may wait for the connection as it always did.
-    bool broken = false;
-    if (free == buffers_.end() && HeldRead::Read(display_, broken)) {
+    if (free == buffers_.end() && HeldRead::Holds(display_)) {
+        if (!HeldRead::Read(display_)) {
+            broken_ = true;
+            return nullptr;
+        }
         wl_display_dispatch_queue_pending(display_, queue_);
         free = released();
-    }
-    if (broken) {
-        broken_ = true;
-        return nullptr;
     }
     while (free == buffers_.end()) {
         if (!Flush() || wl_display_dispatch_queue(display_, queue_) < 0) {

@@ -193,9 +193,9 @@ private:
     // (HeldRead.h).
     WriteResult Kept(WriteResult result)
     {
-        if (!(result == WriteResult::Written && running_ &&
-              HeldRead::Hold(display_, queue_)))
-            HeldRead::Let(display_);
+        if (result == WriteResult::Written && running_ && HeldRead::Hold(display_, queue_))
+            return result;
+        HeldRead::Let(display_);
         return result;
     }
 

@@ -34,6 +34,8 @@ namespace spiketrace {
 // on the screen itself (see ScreenWriter.h), which sees the panel only
 // through its PanelView.
 class TracePanel : public QWidget, public DrawingTarget, private PanelView {
+    Q_OBJECT
+
 public:
     // outer: the panel's place and size on its parent, frame included.
     TracePanel(const QRect& outer, float twipsPerUnitX, float twipsPerUnitY,

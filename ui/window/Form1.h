@@ -6,6 +6,7 @@
 #include "sim/InputCurrent.h"
 #include "sim/ParameterSource.h"
 #include "sim/StimulusProtocol.h"
+#include "window/ErrorBox.h"
 #include "window/FormLabels.h"
 
 class QLabel;
@@ -23,6 +24,8 @@ class TracePanel;
 // the four stimulus buttons, Reset, and the labels that show the model.
 // A run reads its parameters from the fields' texts (FieldTexts).
 class Form1 : public QWidget {
+    Q_OBJECT
+
 public:
     explicit Form1(QWidget* parent = nullptr);
     ~Form1() override;
@@ -70,6 +73,7 @@ private:
     QPushButton* Graded;
     QPushButton* HyperP;
     RunAnnouncer* announcer_;  // tells assistive tools what each run did
+    ErrorBox errorBox_;
 };
 
 }  // namespace spiketrace

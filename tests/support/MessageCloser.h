@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
 #include <QList>
 #include <QMessageBox>
 #include <QObject>
@@ -19,7 +20,7 @@ public:
     struct Message {
         QString text;
         QString title;
-        QMessageBox::Icon icon;
+        QImage icon;  // the icon's pixmap as shown
         QWidget* parent;
     };
 
@@ -43,7 +44,8 @@ private:
     {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible()) return;
-        messages.append({box->text(), box->windowTitle(), box->icon(), box->parentWidget()});
+        messages.append({box->text(), box->windowTitle(), box->iconPixmap().toImage(),
+                         box->parentWidget()});
         if (QAbstractButton* ok = box->button(QMessageBox::Ok))
             ok->click();
         else

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QtTest>
 #include <algorithm>
 #include <qpa/qwindowsysteminterface.h>
@@ -539,7 +540,12 @@ void TestForm1::badParameters()
     QCOMPARE(catcher.Texts(), message.isEmpty() ? QStringList() : QStringList{Isolates(message)});
     if (!message.isEmpty()) {
         const MessageCloser::Message& shown = catcher.messages.first();
-        QCOMPARE(shown.icon, QMessageBox::Critical);
+        // The style's critical icon, at the size a message box gives it.
+        QStyle* const style = form.style();
+        const int iconSize = style->pixelMetric(QStyle::PM_MessageBoxIconSize);
+        QCOMPARE(shown.icon, style->standardIcon(QStyle::SP_MessageBoxCritical)
+                                 .pixmap(QSize(iconSize, iconSize), form.devicePixelRatio())
+                                 .toImage());
         QCOMPARE(shown.parent, &form);
         // Titled as an error, for a listener; the window keeps its caption.
         QCOMPARE(shown.title, QStringLiteral("Cannot run"));

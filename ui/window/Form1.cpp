@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMessageBox>
 #include <QPushButton>
 
 #include "accessibility/FieldAccessible.h"
@@ -17,6 +16,7 @@
 #include "text/ErrorMessage.h"
 #include "text/LocaleNumberFormat.h"
 #include "window/Accessibility.h"
+#include "window/ErrorBox.h"
 #include "window/FieldTexts.h"
 #include "window/LabelColours.h"
 #include "window/LabelFit.h"
@@ -197,7 +197,7 @@ void Form1::Report(const RunError& error)
     }
     if (!isVisible()) return;
     // The box's title tells a listener it is an error; the window keeps its caption.
-    QMessageBox::critical(this, QStringLiteral("Cannot run"), ErrorMessage(error, QLocale()));
+    errorBox_.Show(this, QStringLiteral("Cannot run"), ErrorMessage(error, QLocale()));
     // Where no window manager hands the activation back (a bare X server),
     // the window asks for it itself, so that the keyboard reaches it again.
     activateWindow();

@@ -17,6 +17,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+#include <QtCore/qscopeguard.h>
+#include <unistd.h>
 
 #include "icon/spiketrace.xpm"
 
@@ -52,6 +54,7 @@ private slots:
     void documentsNameThisRelease();
     void icons();
     void control();
+    void installsWithApt();
     void hardened_data();
     void hardened();
     void startsFromTheRoot();
@@ -59,6 +62,7 @@ private slots:
 private:
     QString Installed(const QString& path) const { return root_ + QLatin1Char('/') + path; }
     QString Field(const QString& name);
+    void ExpectRunning(const QString& path);
 
     QTemporaryDir scratch_;
     QString deb_;
@@ -247,21 +251,62 @@ void TestPackage::control()
              Run(QStringLiteral("dpkg"), {QStringLiteral("--print-architecture")}).text.trimmed());
     QVERIFY(!Field(QStringLiteral("Maintainer")).isEmpty());
 
-    // Computed by dpkg-shlibdeps from the libraries the program links.
+    // Computed by dpkg-shlibdeps from the libraries the program links; the
+    // Qt libraries' packages are named with "t64" from Debian 13 on.
     const QString depends = Field(QStringLiteral("Depends"));
     for (const char* library :
-         {"libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6"}) {
+         {"libc6", "libstdc\\+\\+6", "libqt6core6(t64)?", "libqt6gui6(t64)?", "libqt6widgets6(t64)?"}) {
         const QRegularExpression versioned(
-            QStringLiteral("(^|, )%1 \\(>= [^)]+\\)")
-                .arg(QRegularExpression::escape(QLatin1String(library))));
+            QStringLiteral("(^|, )%1 \\(>= [^)]+\\)").arg(QLatin1String(library)));
         QVERIFY2(depends.contains(versioned),
                  qPrintable(QStringLiteral("%1 in: %2").arg(QLatin1String(library), depends)));
     }
-    // Qt's platform headers hold for the one Qt release they came with.
+    // Qt's platform headers hold for the one Qt release they came with,
+    // under the name each Debian release gives its private ABI.
     const QString abi = QStringLiteral(QT_ABI);
     if (!abi.isEmpty())
-        QVERIFY2(depends.contains(QStringLiteral("qt6-base-abi (= %1)").arg(abi)),
+        QVERIFY2(depends.contains(
+                     QStringLiteral("qt6-base-private-abi (= %1) | qt6-base-abi (= %1)").arg(abi)),
                  qPrintable(depends));
+}
+
+void TestPackage::installsWithApt()
+{
+    // apt finds every dependency on this release.
+    const Output simulated =
+        Run(QStringLiteral("apt-get"), {QStringLiteral("install"), QStringLiteral("--simulate"),
+                                        QStringLiteral("--no-install-recommends"), deb_});
+    QVERIFY2(simulated.exitCode == 0, qPrintable(simulated.text));
+    QVERIFY2(simulated.text.contains(QRegularExpression(QStringLiteral("(?m)^Inst spiketrace "))),
+             qPrintable(simulated.text));
+
+    // And it installs and starts, where the test may install packages: as
+    // root, or through sudo without a password. A spiketrace installed
+    // before is left replaced by this build's; one installed only for the
+    // test is removed again.
+    QStringList asRoot;
+    if (geteuid() != 0) {
+        if (Run(QStringLiteral("sudo"), {QStringLiteral("-n"), QStringLiteral("true")}).exitCode != 0)
+            QSKIP("installing needs root or sudo without a password");
+        asRoot << QStringLiteral("sudo") << QStringLiteral("-n");
+    }
+    const bool installedBefore =
+        Run(QStringLiteral("dpkg-query"),
+            {QStringLiteral("-W"), QStringLiteral("-f=${Status}"), QStringLiteral("spiketrace")})
+            .text == QLatin1String("install ok installed");
+    const auto apt = [&](QStringList arguments) {
+        QStringList command = asRoot;
+        command << QStringLiteral("env") << QStringLiteral("DEBIAN_FRONTEND=noninteractive")
+                << QStringLiteral("apt-get") << QStringLiteral("-y") << arguments;
+        return Run(command.takeFirst(), command);
+    };
+    const Output installed = apt({QStringLiteral("install"),
+                                  QStringLiteral("--no-install-recommends"), deb_});
+    QVERIFY2(installed.exitCode == 0, qPrintable(installed.text));
+    const auto removeAgain = qScopeGuard([&] {
+        if (!installedBefore) apt({QStringLiteral("purge"), QStringLiteral("spiketrace")});
+    });
+    ExpectRunning(QStringLiteral("/usr/bin/spiketrace"));
 }
 
 void TestPackage::hardened_data()
@@ -296,15 +341,21 @@ void TestPackage::hardened()
 void TestPackage::startsFromTheRoot()
 {
     // The program runs from the scratch root with the system's Qt, without
-    // any library path into the build tree, and keeps running until it is
-    // closed.
+    // any library path into the build tree.
+    ExpectRunning(Installed(QStringLiteral("usr/bin/spiketrace")));
+}
+
+void TestPackage::ExpectRunning(const QString& path)
+{
+    // Started without a library path into the build tree, the program keeps
+    // running until it is closed.
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("LD_LIBRARY_PATH"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(Installed(QStringLiteral("usr/bin/spiketrace")), {});
+    program.start(path, {});
     QVERIFY2(program.waitForStarted(10'000), qPrintable(program.errorString()));
 
     QVERIFY2(!program.waitForFinished(1000),

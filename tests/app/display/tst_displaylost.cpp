@@ -128,9 +128,10 @@ void TestDisplayLost::compositorEnds()
         QVERIFY2(program.Window(x.get()), qPrintable(program.Errors()));
     } else {
         // Nothing outside the compositor sees a Wayland window; the program
-        // says when it gives its window's surface a buffer.
+        // says when it gives its window's surface a buffer. libwayland 1.23
+        // and later write an object's id after "#", earlier ones after "@".
         QVERIFY2(program.Writes(QRegularExpression(
-                     QStringLiteral("wl_surface@[0-9]+\\.attach\\(wl_buffer@"))),
+                     QStringLiteral("wl_surface[@#][0-9]+\\.attach\\(wl_buffer[@#]"))),
                  qPrintable(program.Errors()));
     }
     weston.Kill();

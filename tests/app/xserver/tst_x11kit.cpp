@@ -218,7 +218,11 @@ void TestX11Kit::xdotool()
     QCOMPARE(geometry.output.trimmed(), QStringLiteral("640 480"));
     QVERIFY(!Xdotool({QStringLiteral("no-such-command")}, display).ok);
     server.Stop();
-    QVERIFY(!Xdotool({QStringLiteral("getdisplaygeometry")}, display).ok);
+    // Tests that run beside this one may start a server of their own on
+    // the number just given up; none of them makes a screen of this size.
+    const XdotoolResult after = Xdotool({QStringLiteral("getdisplaygeometry")}, display);
+    QVERIFY2(!after.ok || after.output.trimmed() != QStringLiteral("640 480"),
+             "xdotool still reached the stopped server");
 }
 
 void TestX11Kit::weston_data()

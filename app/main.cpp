@@ -28,7 +28,7 @@ int main(int argc, char* argv[])
     EndDisplayCheck();
     QApplication::setWindowIcon(SpiketraceIcon());
     // Links the window to its desktop entry, where the desktop asks (Wayland).
-    QGuiApplication::setDesktopFileName(QStringLiteral("spiketrace"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.spiketrace.spiketrace"));
     Form1 window;
     WindowGone gone(window);
     app.installNativeEventFilter(&gone);

@@ -92,7 +92,7 @@ void TestPackage::installs_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("executable");
     QTest::newRow("program") << "usr/bin/spiketrace" << true;
-    QTest::newRow("desktop entry") << "usr/share/applications/spiketrace.desktop" << false;
+    QTest::newRow("desktop entry") << "usr/share/applications/org.spiketrace.spiketrace.desktop" << false;
     QTest::newRow("icon 32x32") << "usr/share/icons/hicolor/32x32/apps/spiketrace.png" << false;
     QTest::newRow("icon scalable") << "usr/share/icons/hicolor/scalable/apps/spiketrace.svg"
                                    << false;
@@ -122,7 +122,7 @@ void TestPackage::validators_data()
     QTest::addColumn<QStringList>("knownNotes");
     QTest::newRow("desktop entry")
         << "desktop-file-validate"
-        << QStringList{QStringLiteral("usr/share/applications/spiketrace.desktop")} << QString()
+        << QStringList{QStringLiteral("usr/share/applications/org.spiketrace.spiketrace.desktop")} << QString()
         << QStringList();
 
     // AppStream 1.0 (Debian 13 on) wants a homepage, which the project

@@ -14,6 +14,7 @@
 
 #include "app/NormalState.h"
 #include "kit/PrivateWeston.h"
+#include "support/qtest/Needs.h"
 #include "kit/Screenshot.h"
 #ifdef SPIKETRACE_XCB_CLIENT
 #include "kit/XRequests.h"
@@ -94,6 +95,9 @@ void TestNormalState::request()
 
 int main(int argc, char* argv[])
 {
+    if (const QString missing = Missing({"weston", "weston-screenshooter", "Xwayland"});
+        !missing.isEmpty())
+        return Skip(missing);
     PrivateWeston::Options options;
     options.debug = true;
     options.xwayland = true;

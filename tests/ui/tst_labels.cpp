@@ -22,6 +22,7 @@
 
 #include "kit/PrivateWeston.h"
 #include "kit/Screenshot.h"
+#include "support/qtest/Needs.h"
 #endif
 
 using namespace spiketrace;
@@ -401,6 +402,7 @@ int main(int argc, char* argv[])
     // Qt's generic theme, as a desktop without a platform theme of Qt's gets.
     unsetenv("QT_QPA_PLATFORMTHEME");
     unsetenv("XDG_CURRENT_DESKTOP");
+    if (const QString missing = Missing({"weston"}); !missing.isEmpty()) return Skip(missing);
     PrivateWeston::Options options;
     options.debug = true;
     options.scale = std::max(1, qEnvironmentVariableIntValue("SPIKETRACE_WESTON_SCALE"));

@@ -164,6 +164,11 @@ void TestPackage::validators()
     QProcess process;
     process.setWorkingDirectory(root_);
     process.setProcessChannelMode(QProcess::MergedChannels);
+    // The validators write their verdict's tick in UTF-8 only under a
+    // UTF-8 locale, whatever the user's is.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    process.setProcessEnvironment(environment);
     process.start(program, arguments);
     QVERIFY(process.waitForFinished(60'000));
     const QString said = QString::fromUtf8(process.readAll()).trimmed();

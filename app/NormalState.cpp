@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <QWindow>
 
-#ifdef SPIKETRACE_WAYLAND_CLIENT
+#ifdef SPIKETRACE_XDG_SHELL
 #include <QGuiApplication>
 #include <qpa/qplatformnativeinterface.h>
 #include <wayland-client.h>
@@ -27,7 +27,7 @@ constexpr Qt::WindowStates Grown = Qt::WindowMaximized | Qt::WindowFullScreen;
 // the compositor usually answers neither.
 void TakeBack([[maybe_unused]] QWindow* handle, [[maybe_unused]] Qt::WindowState state)
 {
-#ifdef SPIKETRACE_WAYLAND_CLIENT
+#ifdef SPIKETRACE_XDG_SHELL
     if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
     auto* toplevel = static_cast<xdg_toplevel*>(
         QGuiApplication::platformNativeInterface()->nativeResourceForWindow("xdg_toplevel", handle));

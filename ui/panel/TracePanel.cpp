@@ -25,16 +25,18 @@ QRgb Opaque(Rgb colour) { return 0xFF000000u | (colour & 0xFFFFFFu); }
 }  // namespace
 
 TracePanel::TracePanel(const QRect& outer, float twipsPerUnitX, float twipsPerUnitY,
-                       QWidget* parent)
+                       QWidget* parent, Writers writers)
     : QWidget(parent), twipsPerUnitX_(twipsPerUnitX), twipsPerUnitY_(twipsPerUnitY),
       storeWriter_(std::make_unique<StoreWriter>(View()))
 {
+    if (writers == Writers::Native) {
 #ifdef SPIKETRACE_X11_WRITER
-    nativeWriter_ = MakeX11Writer(View());
+        nativeWriter_ = MakeX11Writer(View());
 #endif
 #ifdef SPIKETRACE_WAYLAND_WRITER
-    if (!nativeWriter_) nativeWriter_ = MakeWaylandWriter(View());
+        if (!nativeWriter_) nativeWriter_ = MakeWaylandWriter(View());
 #endif
+    }
     setGeometry(outer);
     setFixedSize(outer.size());
     setFocusPolicy(Qt::NoFocus);

@@ -37,9 +37,14 @@ class TracePanel : public QWidget, public DrawingTarget, private PanelView {
     Q_OBJECT
 
 public:
+    // Which writers put the operations on the screen: the platform's own
+    // (X11 or Wayland) where the program has one for the platform and it
+    // can write, Qt's QBackingStore elsewhere; or QBackingStore alone.
+    enum class Writers { Native, StoreOnly };
+
     // outer: the panel's place and size on its parent, frame included.
     TracePanel(const QRect& outer, float twipsPerUnitX, float twipsPerUnitY,
-               QWidget* parent = nullptr);
+               QWidget* parent = nullptr, Writers writers = Writers::Native);
     ~TracePanel() override;
 
     void Clear() override;

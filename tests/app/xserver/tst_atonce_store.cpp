@@ -1,6 +1,6 @@
 // The QBackingStore writer, which every platform without a native writer
 // relies on, puts every operation on a real screen at once: with the
-// panels built without their native writers, after each of the first 50
+// panels made without their native writers, after each of the first 50
 // operations of a run the X server's own pixels, read through a connection
 // of the test's own, already show everything drawn so far. A store that
 // was painted but not flushed would show nothing new there.
@@ -48,8 +48,11 @@ void TestAtOnceStore::initTestCase()
     QVERIFY(reader_);
     window_ = std::make_unique<QWidget>();
     window_->setFixedSize(546, 330);
-    vMap_ = new TracePanel(QRect(8, 8, 529, 209), TwipsPerUnitX, VMapTwipsPerUnitY, window_.get());
-    iMap_ = new TracePanel(QRect(8, 224, 529, 41), TwipsPerUnitX, IMapTwipsPerUnitY, window_.get());
+    constexpr auto storeOnly = TracePanel::Writers::StoreOnly;
+    vMap_ = new TracePanel(QRect(8, 8, 529, 209), TwipsPerUnitX, VMapTwipsPerUnitY, window_.get(),
+                           storeOnly);
+    iMap_ = new TracePanel(QRect(8, 224, 529, 41), TwipsPerUnitX, IMapTwipsPerUnitY, window_.get(),
+                           storeOnly);
     vMap_->setObjectName(QStringLiteral("V_MAP"));
     iMap_->setObjectName(QStringLiteral("I_MAP"));
     window_->show();

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "Table.h"
+
+namespace spiketrace {
+
+// The yardstick of the integration row: one DC run's arithmetic alone, the
+// same statements in the same grouping as Simulate, on the start-up
+// parameters as plain numbers, in a bare loop that checks nothing and draws
+// nothing. In microseconds; throws where its result is not a run's.
+Sample IntegrationFloor(Bench& bench);
+
+}  // namespace spiketrace

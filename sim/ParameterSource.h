@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <string_view>
 
 namespace spiketrace {
@@ -12,8 +11,10 @@ enum class Parameter { A, B, C, D };
 const char* NameOf(Parameter parameter);
 
 // Where a run reads its parameters: the current text of a field, in UTF-8,
-// as the run is to read it. A run asks anew every time it needs a value;
-// the text it gets stays valid until it asks for the same parameter again.
+// as the run is to read it. Nothing else runs while a run does, so the
+// texts stay as they are through a run: a run asks for a field's text once,
+// the first time it needs that parameter. The text it gets stays valid
+// until that parameter is asked for again.
 class ParameterSource {
 public:
     virtual ~ParameterSource() = default;
@@ -24,12 +25,6 @@ public:
     // removed, say): what a run quotes when it cannot read the parameter.
     // Valid as long as Text's.
     virtual std::string_view Written(Parameter, std::string_view read) const { return read; }
-
-    // Who the text last handed out for the parameter is, so that a run can
-    // tell a text it has read before without comparing it, however long it
-    // is: two texts of one parameter with the same identity other than 0
-    // are the same text. 0 says nothing, and the run compares the text.
-    virtual std::uint64_t TextIdentity(Parameter) const { return 0; }
 };
 
 }  // namespace spiketrace

@@ -36,10 +36,11 @@ struct RunRecord {
 
 class RunError;
 
-// The step a failed run stopped at, 0 for its start. A step draws both
-// panels and then reads a and b; a crossing reads c and d before it draws.
-// So a run that found a or b unusable stopped at the last step it drew, or
-// at its start, and one that found c or d unusable at the step after.
+// The step a failed run stopped at, 0 for its start. A run reads b at its
+// start, a once the first step has drawn both panels, and c and d at the
+// first crossing, before it draws. So a run that found a or b unusable
+// stopped at the last step it drew, or at its start, and one that found c
+// or d unusable at the step after.
 int StoppedAt(const RunError& error, const RunRecord& record);
 
 // Notes what a run draws on its potential panel into a record, and passes

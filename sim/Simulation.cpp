@@ -1,9 +1,11 @@
 #include "sim/Simulation.h"
 
 #include <cmath>
-#include <cstdint>
+#include <cstddef>
 #include <limits>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "sim/RunError.h"
 #include "sim/TextToNumber.h"
@@ -25,45 +27,31 @@ private:
     InputCurrent& I_;
 };
 
-// Reads the parameters at the moments the run needs them. A run reads a and
-// b at every step, 6000 times, texts that do not change while it runs; the
-// number of a text depends on nothing else, so each field remembers its
-// last text and number and converts only a text it has not just read. Where
-// the source tells who a text is, that is all a read compares: a run then
-// costs one conversion per field, however long its text.
-class ParameterReader {
+// The parameters of one run. Nothing else runs while a run does, so a
+// field's text cannot change within it: each text is asked for and
+// converted once, the first time the run needs its parameter, and its
+// number serves every later read of the run. A text the run never needs
+// is never asked for: a bad c or d goes unnoticed in a run that does not
+// cross.
+class RunParameters {
 public:
-    explicit ParameterReader(const RunContext& run) : run_(run) {}
+    explicit RunParameters(const RunContext& run) : run_(run) {}
 
     double operator()(Parameter field)
     {
-        const std::string_view text = run_.parameters.Text(field);
-        const std::uint64_t identity = run_.parameters.TextIdentity(field);
-        const Last& last = last_[static_cast<int>(field)];
-        if (identity != 0) {
-            if (identity == last.identity) [[likely]]
-                return last.number;
-        } else if (!last.text.empty() && last.text == text) [[likely]] {
-            // A text that was converted is never empty: the empty text is no
-            // number, so an empty remembered text means none was remembered.
-            return last.number;
-        }
-        return Convert(field, text, identity);
+        const std::optional<double>& value = values_[static_cast<std::size_t>(field)];
+        if (!value) [[unlikely]]
+            return Convert(field);
+        return *value;
     }
 
     // What the run has read so far, for a report of its failure.
-    ParameterValues Values() const
-    {
-        ParameterValues values;
-        for (int p = 0; p < 4; ++p)
-            if (last_[p].read) values[p] = last_[p].number;
-        return values;
-    }
+    const ParameterValues& Values() const { return values_; }
 
 private:
-    [[gnu::noinline]] double Convert(Parameter field, std::string_view text,
-                                     std::uint64_t identity)
+    [[gnu::noinline]] double Convert(Parameter field)
     {
+        const std::string_view text = run_.parameters.Text(field);
         const Converted number = TextToNumber(text, run_.numberFormat);
         switch (number.status) {
         case Conversion::Ok: break;
@@ -74,15 +62,7 @@ private:
         case Conversion::Ambiguous:
             throw ParameterError(ParameterError::Kind::Ambiguous, field, Written(field, text));
         }
-        Last& last = last_[static_cast<int>(field)];
-        last.identity = identity;
-        // A text with an identity is never compared: no copy of it is kept.
-        if (identity != 0)
-            last.text.clear();
-        else
-            last.text.assign(text);
-        last.number = number.value;
-        last.read = true;
+        values_[static_cast<std::size_t>(field)] = number.value;
         return number.value;
     }
 
@@ -91,15 +71,8 @@ private:
         return std::string(run_.parameters.Written(field, text));
     }
 
-    struct Last {
-        std::uint64_t identity = 0;
-        std::string text;
-        double number = 0;
-        bool read = false;
-    };
-
     const RunContext& run_;
-    Last last_[4];
+    ParameterValues values_;
 };
 
 double Checked(double result, int step, Statement statement)
@@ -123,17 +96,18 @@ int Nearest(double x)
 // drawing targets skip.
 static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<double>::is_iec559);
 
-// Inlined into Simulate, where the reader is a local that no other code can
-// reach, so that the drawing targets' calls need not make the compiler
-// read its remembered numbers again (measured: a tenth of a run that draws
-// nothing, when this was a call of its own).
-[[gnu::always_inline]] inline RunSummary Integrate(const RunContext& run, ParameterReader& Read)
+// Inlined into Simulate, where the parameters are a local that no other
+// code can reach, so that the drawing targets' calls need not make the
+// compiler read their numbers again.
+[[gnu::always_inline]] inline RunSummary Integrate(const RunContext& run, RunParameters& Read)
 {
     const double dt = StepMs;
     int crossings = 0;
 
     double v = -65;
-    double u = Checked(Read(Parameter::B) * (-65), 0, Statement::StartU);
+    // b is read at the start, and the same number serves every step.
+    const double b = Read(Parameter::B);
+    double u = Checked(b * (-65), 0, Statement::StartU);
 
     run.vMap.Clear();
     run.vMap.SetPoint(0, 115, Black);
@@ -159,7 +133,6 @@ static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<doubl
         run.iMap.LineTo(static_cast<float>(t), static_cast<float>(25 - run.I[k]), Black);
 
         const double a = Read(Parameter::A);
-        const double b = Read(Parameter::B);
         u = Checked(u + ((dt * a) * ((b * v) - u)), i, Statement::AdvanceU);
     }
     return {v, u, crossings};
@@ -170,7 +143,7 @@ static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<doubl
 RunSummary Simulate(const RunContext& run)
 {
     ZeroOnExit zero(run.I);
-    ParameterReader Read(run);
+    RunParameters Read(run);
     try {
         return Integrate(run, Read);
     } catch (const FloatingPointError& diverged) {

@@ -1,7 +1,8 @@
 // The run: the threshold crossings and drawing of each protocol with the
-// default parameters, the order of parameter reads and drawing operations,
-// the moment each kind of failure stops a run, and the input current being
-// zero after every run, completed or failed.
+// default parameters, the order of parameter reads and drawing operations
+// (each text read once, when the run first needs it), the moment each kind
+// of failure stops a run, and the input current being zero after every run,
+// completed or failed.
 
 #include <QtTest>
 
@@ -61,45 +62,26 @@ private:
     char panel_;
 };
 
-// Hands out the text of each field and records every read. A field's text
-// may change from its n-th read on (counting from 0), as if the user had
-// typed while the run went on.
+// Hands out the text of each field and records every read.
 class RecordingSource : public ParameterSource {
 public:
     explicit RecordingSource(Journal& journal) : journal_(journal) {}
 
     void Set(Parameter field, std::string text)
     {
-        fields_[Index(field)] = {std::move(text), -1, {}};
-    }
-    void SetLater(Parameter field, int fromRead, std::string text)
-    {
-        fields_[Index(field)].switchAt = fromRead;
-        fields_[Index(field)].later = std::move(text);
+        texts_[static_cast<std::size_t>(field)] = std::move(text);
     }
 
     std::string_view Text(Parameter field) const override
     {
         journal_.push_back({Entry::Read, 0, field});
-        Field& f = fields_[Index(field)];
-        const int read = f.reads++;
-        return f.switchAt >= 0 && read >= f.switchAt ? f.later : f.text;
+        return texts_[static_cast<std::size_t>(field)];
     }
 
 private:
-    struct Field {
-        std::string text;
-        int switchAt = -1;
-        std::string later;
-        int reads = 0;
-    };
-    static std::size_t Index(Parameter field) { return static_cast<std::size_t>(field); }
-
     Journal& journal_;
-    mutable std::array<Field, 4> fields_{{{std::string(StartTexts[0]), -1, {}},
-                                          {std::string(StartTexts[1]), -1, {}},
-                                          {std::string(StartTexts[2]), -1, {}},
-                                          {std::string(StartTexts[3]), -1, {}}}};
+    std::array<std::string, 4> texts_{std::string(StartTexts[0]), std::string(StartTexts[1]),
+                                      std::string(StartTexts[2]), std::string(StartTexts[3])};
 };
 
 // A run with recorders on both sides; the defaults are the start-up texts.
@@ -130,7 +112,7 @@ struct Run {
     }
 };
 
-// Compact spelling of a journal, e.g. "rB cV pV cI pI lV lI rA rB".
+// Compact spelling of a journal, e.g. "rB cV pV cI pI lV lI rA".
 QString Tokens(const Journal& journal)
 {
     QStringList tokens;
@@ -168,9 +150,12 @@ struct Step {
 
 // Reads a journal as the shape every run must have:
 //   read b; clear and prime the potential panel, then the current panel;
-//   per step: [read c, read d, line to (t, 20)], line on the potential panel,
-//   line on the current panel, read a, read b.
-// Everything is black, and all lines of step i have x = single(i * 0.1).
+//   per step: [at the first crossing only: read c, read d], [at a crossing:
+//   line to (t, 20)], line on the potential panel, line on the current
+//   panel, [at step 1 only: read a].
+// Each text is read once: the numbers serve the rest of the run. A crossing
+// is the one step that draws two potential lines. Everything is black, and
+// all lines of step i have x = single(i * 0.1).
 // Parsing stops at the first entry that does not fit; `why` then says where.
 // A journal that simply ends (a failed run) is cut short, not wrong.
 struct Shape {
@@ -217,18 +202,27 @@ Shape Parse(const Journal& journal)
     }
     shape.parsed = at;
 
+    bool crossedBefore = false;
     for (int i = 1; at < journal.size(); ++i) {
         const float x = static_cast<float>(i * 0.1);
         Step step{false, x, 0, 0};
         if (isRead(Parameter::C)) {
+            if (crossedBefore) return fail("c is read again");
             ++at;
             if (!isRead(Parameter::D)) return fail("c is read without d");
             ++at;
             if (!is(Entry::LineTo, 'V')) return fail("no crossing line after reading c and d");
+            step.crossed = true;
+        } else if (is(Entry::LineTo, 'V') && at + 1 < journal.size() &&
+                   journal[at + 1].kind == Entry::LineTo && journal[at + 1].panel == 'V') {
+            if (!crossedBefore) return fail("the first crossing does not read c and d");
+            step.crossed = true;
+        }
+        if (step.crossed) {
             if (journal[at].x != x || journal[at].y != 20 || journal[at].colour != Black)
                 return fail("the crossing line does not go to (t, 20) in black");
             ++at;
-            step.crossed = true;
+            crossedBefore = true;
         }
         for (const char panel : {'V', 'I'}) {
             if (!is(Entry::LineTo, panel)) return fail(QString("expected a line on ") + panel);
@@ -238,10 +232,10 @@ Shape Parse(const Journal& journal)
             (panel == 'V' ? step.vY : step.iY) = e.y;
             ++at;
         }
-        if (!isRead(Parameter::A)) return fail("a is not read after the lines");
-        ++at;
-        if (!isRead(Parameter::B)) return fail("b is not read after a");
-        ++at;
+        if (i == 1) {
+            if (!isRead(Parameter::A)) return fail("a is not read after the first lines");
+            ++at;
+        }
         shape.steps.push_back(step);
         shape.parsed = at;
     }
@@ -413,7 +407,8 @@ void TestSimulation::hyperpolarisationNeverCrosses()
     }
     COMPARE_EXACT(lowest, 115.3f);
     QVERIFY2(highest > 136.11f && highest < 136.13f, qPrintable(QString::number(highest)));
-    QCOMPARE(Count(run.journal, Entry::Read, 0), 1 + 2 * 3000);
+    // b and a, once each (the shape says where); c and d never.
+    QCOMPARE(Count(run.journal, Entry::Read, 0), 2);
 }
 
 // Step i uses element nearest(i * 0.1), ties going to the even element: the
@@ -552,8 +547,8 @@ void TestSimulation::exactlyThirtyIsNoCrossing()
     QVERIFY2(shape.Complete(run.journal), qPrintable(shape.why));
     QCOMPARE(shape.steps[0].crossed, crosses);
     COMPARE_EXACT(shape.steps[0].vY, y);
-    const QString step1 = crosses ? "rB cV pV cI pI rC rD lV lV lI rA rB"
-                                  : "rB cV pV cI pI lV lI rA rB";
+    const QString step1 = crosses ? "rB cV pV cI pI rC rD lV lV lI rA"
+                                  : "rB cV pV cI pI lV lI rA";
     QVERIFY(Tokens(run.journal).startsWith(step1 + ' '));
     QVERIFY(AllZero(I));
 }
@@ -577,7 +572,6 @@ void TestSimulation::parameterFailure_data()
     QTest::addColumn<StimulusProtocol>("protocol");
     QTest::addColumn<int>("field");  // the one whose text is bad
     QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<int>("fromRead");  // bad from this read of the field on
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("stepsDrawn");
     QTest::addColumn<int>("drawn");
@@ -588,38 +582,30 @@ void TestSimulation::parameterFailure_data()
     const int A = 0, B = 1, C = 2, D = 3;
     const QString start = "rB cV pV cI pI";
 
-    QTest::newRow("b word") << StimulusProtocol::DCdep << B << QByteArray("word") << 0 << mismatch
+    QTest::newRow("b word") << StimulusProtocol::DCdep << B << QByteArray("word") << mismatch
                             << 0 << 0 << QString("rB");
-    QTest::newRow("b empty") << StimulusProtocol::Graded << B << QByteArray("") << 0 << mismatch
+    QTest::newRow("b empty") << StimulusProtocol::Graded << B << QByteArray("") << mismatch
                              << 0 << 0 << QString("rB");
-    QTest::newRow("b blank") << StimulusProtocol::HyperP << B << QByteArray("  ") << 0 << mismatch
+    QTest::newRow("b blank") << StimulusProtocol::HyperP << B << QByteArray("  ") << mismatch
                              << 0 << 0 << QString("rB");
-    QTest::newRow("b too large") << StimulusProtocol::Pulses << B << QByteArray("1e400") << 0
+    QTest::newRow("b too large") << StimulusProtocol::Pulses << B << QByteArray("1e400")
                                  << overflow << 0 << 0 << QString("rB");
-    QTest::newRow("b bad from step 1") << StimulusProtocol::DCdep << B << QByteArray("x") << 1
-                                       << mismatch << 1 << 6 << start + " lV lI rA rB";
-    QTest::newRow("b bad at the last step")
-        << StimulusProtocol::DCdep << B << QByteArray("x") << 3000 << mismatch << 3000
-        << DcOperations << QString("lV lI rA rB");
-    QTest::newRow("a word") << StimulusProtocol::DCdep << A << QByteArray("word") << 0 << mismatch
+    QTest::newRow("a word") << StimulusProtocol::DCdep << A << QByteArray("word") << mismatch
                             << 1 << 6 << start + " lV lI rA";
-    QTest::newRow("a empty") << StimulusProtocol::HyperP << A << QByteArray("") << 0 << mismatch
+    QTest::newRow("a empty") << StimulusProtocol::HyperP << A << QByteArray("") << mismatch
                              << 1 << 6 << start + " lV lI rA";
-    QTest::newRow("a too large") << StimulusProtocol::Graded << A << QByteArray("-1e309") << 0
+    QTest::newRow("a too large") << StimulusProtocol::Graded << A << QByteArray("-1e309")
                                  << overflow << 1 << 6 << start + " lV lI rA";
-    QTest::newRow("c word, DC") << StimulusProtocol::DCdep << C << QByteArray("word") << 0
-                                << mismatch << 542 << 4 + 2 * 542 << QString("lV lI rA rB rC");
+    QTest::newRow("c word, DC") << StimulusProtocol::DCdep << C << QByteArray("word") << mismatch
+                                << 542 << 4 + 2 * 542 << QString("lV lI rC");
     QTest::newRow("c too large, Graded")
-        << StimulusProtocol::Graded << C << QByteArray("-1e999") << 0 << overflow << 448
-        << 4 + 2 * 448 << QString("lV lI rA rB rC");
-    QTest::newRow("d word, DC") << StimulusProtocol::DCdep << D << QByteArray("word") << 0
-                                << mismatch << 542 << 4 + 2 * 542 << QString("lV lI rA rB rC rD");
+        << StimulusProtocol::Graded << C << QByteArray("-1e999") << overflow << 448
+        << 4 + 2 * 448 << QString("lV lI rC");
+    QTest::newRow("d word, DC") << StimulusProtocol::DCdep << D << QByteArray("word") << mismatch
+                                << 542 << 4 + 2 * 542 << QString("lV lI rC rD");
     QTest::newRow("d empty, Pulses")
-        << StimulusProtocol::Pulses << D << QByteArray("") << 0 << mismatch << 677 << 4 + 2 * 677
-        << QString("lV lI rA rB rC rD");
-    QTest::newRow("d bad from the second crossing, DC")
-        << StimulusProtocol::DCdep << D << QByteArray("8 8") << 1 << mismatch << 736
-        << 4 + 2 * 736 + 1 << QString("lV lI rA rB rC rD");
+        << StimulusProtocol::Pulses << D << QByteArray("") << mismatch << 677 << 4 + 2 * 677
+        << QString("lV lI rC rD");
 }
 
 void TestSimulation::parameterFailure()
@@ -627,7 +613,6 @@ void TestSimulation::parameterFailure()
     QFETCH(StimulusProtocol, protocol);
     QFETCH(int, field);
     QFETCH(QByteArray, text);
-    QFETCH(int, fromRead);
     QFETCH(int, kind);
     QFETCH(int, stepsDrawn);
     QFETCH(int, drawn);
@@ -635,7 +620,7 @@ void TestSimulation::parameterFailure()
 
     const auto parameter = static_cast<Parameter>(field);
     Run run;
-    run.source.SetLater(parameter, fromRead, text.toStdString());
+    run.source.Set(parameter, text.toStdString());
     InputCurrent I{};
     Fill(protocol, I);
 

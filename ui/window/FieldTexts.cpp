@@ -14,28 +14,14 @@ FieldTexts::FieldTexts(QLineEdit* a, QLineEdit* b, QLineEdit* c, QLineEdit* d)
 std::string_view FieldTexts::Text(Parameter parameter) const
 {
     const int field = static_cast<int>(parameter);
-    const QString text = fields_[field]->text();
-    QString& last = texts_[field];
-    // While the copy in texts_ is kept, the field cannot change its text in
-    // place: the same data means the same text.
-    const bool same = !last.isNull() && text.isSharedWith(last) &&
-                      text.constData() == last.constData() && text.size() == last.size();
-    if (!same) {
-        last = text;
-        readable_[field] = ReadableText(text).toStdString();
-        identities_[field] = ++lastIdentity_;
-    }
-    return readable_[field];
+    return readable_[field] = ReadableText(fields_[field]->text()).toStdString();
 }
 
+// Asked for within the run that read the text, while the field still holds
+// it: nothing else runs in between.
 std::string_view FieldTexts::Written(Parameter parameter, std::string_view) const
 {
-    return written_ = texts_[static_cast<int>(parameter)].toStdString();
-}
-
-std::uint64_t FieldTexts::TextIdentity(Parameter parameter) const
-{
-    return identities_[static_cast<int>(parameter)];
+    return written_ = fields_[static_cast<int>(parameter)]->text().toStdString();
 }
 
 }  // namespace spiketrace

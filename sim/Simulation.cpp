@@ -96,10 +96,11 @@ int Nearest(double x)
 // drawing targets skip.
 static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<double>::is_iec559);
 
-// Inlined into Simulate, where the parameters are a local that no other
-// code can reach, so that the drawing targets' calls need not make the
-// compiler read their numbers again.
-[[gnu::always_inline]] inline RunSummary Integrate(const RunContext& run, RunParameters& Read)
+// A function of its own: inlined into Simulate, beside the parameters and
+// the handler that completes a divergence's report, v and u were kept in
+// memory through every step; here they stay in registers between the
+// drawing targets' calls (measured: a fifth of a run that draws nothing).
+[[gnu::noinline]] RunSummary Integrate(const RunContext& run, RunParameters& Read)
 {
     const double dt = StepMs;
     int crossings = 0;

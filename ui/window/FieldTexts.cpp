@@ -9,12 +9,21 @@ namespace spiketrace {
 FieldTexts::FieldTexts(QLineEdit* a, QLineEdit* b, QLineEdit* c, QLineEdit* d)
     : fields_{a, b, c, d}
 {
+    for (int field = 0; field < 4; ++field)
+        changes_[field] = QObject::connect(fields_[field], &QLineEdit::textChanged,
+                                           [this, field] { readable_[field].reset(); });
+}
+
+FieldTexts::~FieldTexts()
+{
+    for (const QMetaObject::Connection& change : changes_) QObject::disconnect(change);
 }
 
 std::string_view FieldTexts::Text(Parameter parameter) const
 {
     const int field = static_cast<int>(parameter);
-    return readable_[field] = ReadableText(fields_[field]->text()).toStdString();
+    if (!readable_[field]) readable_[field] = ReadableText(fields_[field]->text()).toStdString();
+    return *readable_[field];
 }
 
 // Asked for within the run that read the text, while the field still holds

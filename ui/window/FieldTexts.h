@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMetaObject>
+#include <optional>
 #include <string>
 
 #include "sim/ParameterSource.h"
@@ -14,14 +16,18 @@ class FieldTexts : public ParameterSource {
 public:
     // The fields of a, b, c and d, which outlive this.
     FieldTexts(QLineEdit* a, QLineEdit* b, QLineEdit* c, QLineEdit* d);
+    ~FieldTexts() override;
 
     std::string_view Text(Parameter parameter) const override;
     std::string_view Written(Parameter parameter, std::string_view read) const override;
 
 private:
     QLineEdit* fields_[4];
-    // The texts as last handed to a run.
-    mutable std::string readable_[4];
+    // The texts as a run reads them, each made when a run asks for it
+    // first after its field's text changed: a field of some megabytes is
+    // not made readable again for every run.
+    mutable std::optional<std::string> readable_[4];
+    QMetaObject::Connection changes_[4];
     // The text a failed run quotes, as the field holds it.
     mutable std::string written_;
 };

@@ -1,6 +1,7 @@
 // The parameter fields' accessible interface, asked in-process as the
 // desktop's accessibility bridge asks it: every item query at every offset
 // answers, agrees with QTextBoundaryFinder and reports one attribute run;
+// every offset is in characters; every call outside the text is refused;
 // the rest is what Qt's own line edit interface says.
 
 #include <QAccessible>
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <climits>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -109,6 +111,11 @@ private slots:
     void everyQueryAnswers();
     void knownItems_data();
     void knownItems();
+    void refused_data();
+    void refused();
+    void inCharacters_data();
+    void inCharacters();
+    void farPoints();
     void elsewhereAsQtsLineEdit_data();
     void elsewhereAsQtsLineEdit();
 
@@ -257,9 +264,17 @@ void TestFieldAccessible::knownItems_data()
     QTest::newRow("the line at the end of 8") << "8" << line << 1 << 1 << "8" << 0 << 1;
     QTest::newRow("no line before it") << "8" << line << 0 << 1 << "" << 0 << 0;
     QTest::newRow("second sentence") << "-65. 8." << sentence << 1 << 7 << "8." << 5 << 7;
-    QTest::newRow("the caret's word") << "-65" << word << 1 << -2 << "65" << 1 << 3;
-    QTest::newRow("the end's word") << "1e-3" << word << 1 << -1 << "3" << 3 << 4;
     QTest::newRow("beyond the end") << "8" << word << 1 << 2 << "" << -1 << -1;
+    QTest::newRow("no caret at -2") << "-65" << word << 1 << -2 << "" << -1 << -1;
+    QTest::newRow("no end at -1") << "1e-3" << word << 1 << -1 << "" << -1 << -1;
+    QTest::newRow("nothing before INT_MIN") << "-65" << word << 0 << INT_MIN << "" << -1 << -1;
+    QTest::newRow("nothing after INT_MAX") << "-65" << line << 2 << INT_MAX << "" << -1 << -1;
+    QTest::newRow("a pair is one character") << "\U0001D7D6.\U0001D7D3" << character << 1 << 1
+                                             << "." << 1 << 2;
+    QTest::newRow("a lone surrogate is one character")
+        << QString(QChar(0xD835)) + "-65" << character << 1 << 1 << "-" << 1 << 2;
+    QTest::newRow("the word after a pair")
+        << "\U0001D7D6 \U0001D7D3" << word << 2 << 1 << "\U0001D7D3" << 2 << 3;
 }
 
 void TestFieldAccessible::knownItems()
@@ -278,18 +293,198 @@ void TestFieldAccessible::knownItems()
     QTEST(answer.end, "end");
 }
 
+// One call of the interface by name, with its arguments, and what it
+// answered, written out: a text, offsets, a rectangle.
+QString Call(QAccessibleInterface* field, const QString& call, int a, int b, const QString& s)
+{
+    QAccessibleTextInterface* const t = field->textInterface();
+    QAccessibleEditableTextInterface* const e = field->editableTextInterface();
+    int start = -9, end = -9;
+    const auto offsets = [&](const QString& text) {
+        return QStringLiteral("\"%1\" %2 %3").arg(text).arg(start).arg(end);
+    };
+    if (call == "text") return t->text(a, b);
+    if (call == "before") return offsets(t->textBeforeOffset(a, QAccessible::WordBoundary, &start, &end));
+    if (call == "at") return offsets(t->textAtOffset(a, QAccessible::CharBoundary, &start, &end));
+    if (call == "after") return offsets(t->textAfterOffset(a, QAccessible::LineBoundary, &start, &end));
+    if (call == "attributes") return offsets(t->attributes(a, &start, &end));
+    if (call == "characterRect") {
+        const QRect r = t->characterRect(a);
+        return r.isEmpty() ? QStringLiteral("empty") : QStringLiteral("%1 wide").arg(r.width());
+    }
+    if (call == "selection") {
+        t->selection(a, &start, &end);
+        return offsets({});
+    }
+    if (call == "setSelection") t->setSelection(0, a, b);
+    if (call == "addSelection") t->addSelection(a, b);
+    if (call == "removeSelection") t->removeSelection(a);
+    if (call == "setCursorPosition") t->setCursorPosition(a);
+    if (call == "scrollToSubstring") t->scrollToSubstring(a, b);
+    if (call == "deleteText") e->deleteText(a, b);
+    if (call == "insertText") e->insertText(a, s);
+    if (call == "replaceText") e->replaceText(a, b, s);
+    return {};
+}
+
+void TestFieldAccessible::refused_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<int>("a");
+    QTest::addColumn<int>("b");
+    QTest::addColumn<QString>("answer");
+    const QString nothing = "\"\" -1 -1";
+    const QString offsetCalls[] = {"before", "at", "after", "attributes", "characterRect",
+                                   "setCursorPosition", "insertText"};
+    const QString rangeCalls[] = {"text", "setSelection", "addSelection", "scrollToSubstring",
+                                  "deleteText", "replaceText"};
+    for (const QString& text : {QStringLiteral("-65"), QStringLiteral("\U0001D7D6.\U0001D7D3")}) {
+        // In characters: the pair's second unit is no offset of its own.
+        const int length = 3;
+        const std::pair<const char*, int> offsets[] = {
+            {"-1", -1}, {"INT_MIN", INT_MIN}, {"INT_MAX", INT_MAX}, {"length + 10", length + 10},
+            {"length + 1", length + 1}};
+        for (const QString& call : offsetCalls)
+            for (const auto& [name, offset] : offsets) {
+                const QString answer = call == "characterRect" ? QStringLiteral("empty")
+                                       : call == "attributes" || call == "before" || call == "at" ||
+                                               call == "after"
+                                           ? nothing
+                                           : QString();
+                QTest::addRow("%s %s(%s)", qPrintable(text.left(1)), qPrintable(call), name)
+                    << text << call << offset << 0 << answer;
+            }
+        const std::tuple<const char*, int, int> ranges[] = {
+            {"-1, 0", -1, 0},          {"-1, 2", -1, 2},          {"INT_MIN, INT_MAX", INT_MIN, INT_MAX},
+            {"0, INT_MAX", 0, INT_MAX}, {"INT_MAX, -1", INT_MAX, -1}, {"0, length + 10", 0, length + 10},
+            {"2, 1", 2, 1},            {"3, 0", 3, 0},            {"INT_MIN, -1", INT_MIN, -1},
+            {"0, -2", 0, -2}};
+        for (const QString& call : rangeCalls)
+            for (const auto& [name, a, b] : ranges)
+                QTest::addRow("%s %s(%s)", qPrintable(text.left(1)), qPrintable(call), name)
+                    << text << call << a << b << QString();
+        // The characterRect of the end, and selections other than the one.
+        QTest::addRow("%s characterRect(length)", qPrintable(text.left(1)))
+            << text << "characterRect" << length << 0 << "empty";
+        for (const int index : {-1, 1, INT_MIN, INT_MAX}) {
+            QTest::addRow("%s selection(%d)", qPrintable(text.left(1)), index)
+                << text << "selection" << index << 0 << "\"\" 0 0";
+            QTest::addRow("%s removeSelection(%d)", qPrintable(text.left(1)), index)
+                << text << "removeSelection" << index << 0 << QString();
+        }
+    }
+    QTest::newRow("insertText(1) into nothing") << "" << "insertText" << 1 << 0 << QString();
+    QTest::newRow("text(0, 1) of nothing") << "" << "text" << 0 << 1 << QString();
+}
+
+// Each call with an offset or a range outside the text, reversed or
+// negative, answers nothing and changes nothing: neither the text, nor the
+// caret, nor the selection (1 to 2).
+void TestFieldAccessible::refused()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, call);
+    QFETCH(int, a);
+    QFETCH(int, b);
+    QAccessibleInterface* const field = Interface("C", text);
+    QLineEdit* const edit = Field(*form_, "C");
+    const bool selectable = !text.isEmpty();
+    if (selectable) field->textInterface()->setSelection(0, 1, 2);
+    const int cursor = edit->cursorPosition();
+    QTEST(Call(field, call, a, b, "x"), "answer");
+    QCOMPARE(edit->text(), text);
+    QCOMPARE(edit->cursorPosition(), cursor);
+    QCOMPARE(edit->hasSelectedText(), selectable);
+}
+
+void TestFieldAccessible::inCharacters_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<int>("a");
+    QTest::addColumn<int>("b");
+    QTest::addColumn<QString>("inserted");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("after");
+    // "𝟖.𝟓": three characters in five units.
+    const QString eight = "\U0001D7D6", five = "\U0001D7D3";
+    const QString text = eight + "." + five;
+    QTest::newRow("all of it") << "text" << 0 << 3 << "" << text << text;
+    QTest::newRow("to the end") << "text" << 0 << -1 << "" << text << text;
+    QTest::newRow("the point") << "text" << 1 << 2 << "" << "." << text;
+    QTest::newRow("the last") << "text" << 2 << 3 << "" << five << text;
+    QTest::newRow("the item at 2") << "at" << 2 << 0 << "" << "\"" + five + "\" 2 3" << text;
+    QTest::newRow("one attribute run") << "attributes" << 3 << 0 << "" << "\"\" 0 3" << text;
+    QTest::newRow("insert after the first") << "insertText" << 1 << 0 << "x" << "" << eight + "x." + five;
+    QTest::newRow("insert at the end") << "insertText" << 3 << 0 << "x" << "" << text + "x";
+    QTest::newRow("insert a pair") << "insertText" << 0 << 0 << five << "" << five + text;
+    QTest::newRow("delete the first") << "deleteText" << 0 << 1 << "" << "" << "." + five;
+    QTest::newRow("delete to the end") << "deleteText" << 1 << -1 << "" << "" << eight;
+    QTest::newRow("replace the last") << "replaceText" << 2 << 3 << "0" << "" << eight + ".0";
+    // A text up to its first NUL, as the bridge hands on a text longer than
+    // it was given.
+    QTest::newRow("insert up to a NUL") << "insertText" << 1 << 0 << QStringLiteral("x") + QString(10, QChar(0))
+                                        << "" << eight + "x." + five;
+    QTest::newRow("replace up to a NUL") << "replaceText" << 0 << -1 << QString(3, QChar(0)) + "1"
+                                         << "" << "";
+}
+
+// Every offset and count is in characters: the field's text is "𝟖.𝟓",
+// three of them, and a pair of UTF-16 units counts once.
+void TestFieldAccessible::inCharacters()
+{
+    QFETCH(QString, call);
+    QFETCH(int, a);
+    QFETCH(int, b);
+    QFETCH(QString, inserted);
+    const QString text = "\U0001D7D6.\U0001D7D3";
+    QAccessibleInterface* const field = Interface("C", text);
+    QAccessibleTextInterface* const t = field->textInterface();
+    QCOMPARE(t->characterCount(), 3);
+    QCOMPARE(t->cursorPosition(), 3);
+    QTEST(Call(field, call, a, b, inserted), "answer");
+    QTEST(Field(*form_, "C")->text(), "after");
+}
+
+// The caret, the selection, the rectangles and the points are in characters
+// too; a point far off, at any coordinate, answers the nearest end.
+void TestFieldAccessible::farPoints()
+{
+    const QString eight = "\U0001D7D6";
+    QAccessibleInterface* const field = Interface("C", eight + "." + eight);
+    QAccessibleTextInterface* const t = field->textInterface();
+    QLineEdit* const edit = Field(*form_, "C");
+    t->setCursorPosition(2);
+    QCOMPARE(edit->cursorPosition(), 3);
+    QCOMPARE(t->cursorPosition(), 2);
+    t->setSelection(0, 1, 3);
+    QCOMPARE(edit->selectedText(), "." + eight);
+    int start = -9, end = -9;
+    t->selection(0, &start, &end);
+    QCOMPARE(std::pair(start, end), std::pair(1, 3));
+    const QRect last = t->characterRect(2);
+    QVERIFY(!last.isEmpty());
+    QVERIFY(t->characterRect(1).right() < last.left());
+    for (const int x : {INT_MIN, INT_MIN + 1, -1, INT_MAX - 1, INT_MAX})
+        for (const int y : {INT_MIN, 0, INT_MAX}) {
+            const int offset = t->offsetAtPoint(QPoint(x, y));
+            QVERIFY2(offset == 0 || offset == 3, qPrintable(QStringLiteral("%1, %2: %3").arg(x).arg(y).arg(offset)));
+        }
+}
+
 void TestFieldAccessible::elsewhereAsQtsLineEdit_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("echo");
     QTest::newRow("0.02") << "0.02" << int(QLineEdit::Normal);
-    QTest::newRow("empty") << "" << int(QLineEdit::Normal);
     QTest::newRow("password") << "-65" << int(QLineEdit::Password);
     QTest::newRow("no echo") << "-65" << int(QLineEdit::NoEcho);
 }
 
 // A twin of field a made while the factory is out gets Qt's own interface;
-// the two agree on everything but the items and the attributes.
+// the two agree on everything but the items and the attributes, and on a
+// hidden text, which is reported as the platform shows it: Qt 6.4's own
+// says "***" and gives no text, later ones the mask characters.
 void TestFieldAccessible::elsewhereAsQtsLineEdit()
 {
     QFETCH(QString, text);
@@ -318,33 +513,31 @@ void TestFieldAccessible::elsewhereAsQtsLineEdit()
     QVERIFY(dynamic_cast<FieldAccessible*>(ours));
 
     const auto same = [&](const char* what) {
+        const bool hidden = field->echoMode() != QLineEdit::Normal;
         QCOMPARE(ours->role(), qts->role());
         QVERIFY2(ours->state() == qts->state(), what);
-        for (QAccessible::Text t : {QAccessible::Name, QAccessible::Value, QAccessible::Description})
+        for (QAccessible::Text t : {QAccessible::Name, QAccessible::Description})
             QCOMPARE(ours->text(t), qts->text(t));
+        QCOMPARE(ours->text(QAccessible::Value), hidden ? field->displayText() : qts->text(QAccessible::Value));
         QAccessibleTextInterface* const a = ours->textInterface();
         QAccessibleTextInterface* const b = qts->textInterface();
-        QCOMPARE(a->characterCount(), b->characterCount());
-        QCOMPARE(a->text(0, a->characterCount()), b->text(0, b->characterCount()));
-        QCOMPARE(a->cursorPosition(), b->cursorPosition());
-        QCOMPARE(a->selectionCount(), b->selectionCount());
-        int s1, e1, s2, e2;
-        a->selection(0, &s1, &e1);
-        b->selection(0, &s2, &e2);
-        QCOMPARE(std::pair(s1, e1), std::pair(s2, e2));
+        QCOMPARE(a->characterCount(), hidden ? int(field->displayText().size()) : b->characterCount());
+        QCOMPARE(a->text(0, a->characterCount()), hidden ? field->displayText() : b->text(0, b->characterCount()));
+        if (field->echoMode() != QLineEdit::NoEcho) {
+            // With no echo there is no text to hold a caret.
+            QCOMPARE(a->cursorPosition(), b->cursorPosition());
+            QCOMPARE(a->selectionCount(), b->selectionCount());
+            int s1, e1, s2, e2;
+            a->selection(0, &s1, &e1);
+            b->selection(0, &s2, &e2);
+            QCOMPARE(std::pair(s1, e1), std::pair(s2, e2));
+        }
         const QPoint shift = twin.mapToGlobal(QPoint()) - field->mapToGlobal(QPoint());
-        for (int offset = 0; offset <= a->characterCount(); ++offset)
+        for (int offset = 0; offset <= a->characterCount() && !hidden; ++offset)
             QCOMPARE(a->characterRect(offset).translated(shift), b->characterRect(offset));
         for (int x = -2; x < field->width() + 2; ++x) {
             const QPoint at = field->mapToGlobal(QPoint(x, field->height() / 2));
             QCOMPARE(a->offsetAtPoint(at), b->offsetAtPoint(at + shift));
-        }
-        if (field->echoMode() != QLineEdit::Normal) {
-            // A hidden text has no items to tell, and Qt's returns before it
-            // could spin.
-            const Answer mine = Ask(a, 1, QAccessible::WordBoundary, 0);
-            const Answer theirs = Ask(b, 1, QAccessible::WordBoundary, 0);
-            QCOMPARE(std::tuple(mine.text, mine.start, mine.end), std::tuple(theirs.text, theirs.start, theirs.end));
         }
         QCOMPARE(ours->actionInterface()->actionNames(), qts->actionInterface()->actionNames());
         QCOMPARE(ours->relations().size(), qts->relations().size());

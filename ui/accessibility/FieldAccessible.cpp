@@ -4,10 +4,42 @@
 #include <QLineEdit>
 #include <QTextLayout>
 #include <QValidator>
-
-#include "accessibility/TextItems.h"
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace spiketrace {
+
+namespace {
+
+// Whether `start` to `end` is a range of a text of `count` characters;
+// an end of -1 becomes the count. Comparisons only: no offset a caller
+// gives can overflow.
+bool IsRange(int count, int start, int* end)
+{
+    if (*end == -1) *end = count;
+    return start >= 0 && start <= *end && *end <= count;
+}
+
+// The text a caller inserts, up to its first NUL. Qt's AT-SPI bridge
+// resizes the text of an InsertText call to the length the caller names
+// (in bytes, by AT-SPI's definition) before it hands it on; beyond the text
+// the units are whatever the new memory held, zeros when it is fresh. A
+// D-Bus string holds no NUL, nor does anything typed into a field.
+QString Given(const QString& text)
+{
+    const qsizetype end = text.indexOf(QChar(u'\0'));
+    return end < 0 ? text : text.left(end);
+}
+
+// Whether a unit offset falls between the two halves of a character.
+bool Splits(const QString& text, int unit)
+{
+    return unit > 0 && unit < text.size() && text[unit - 1].isHighSurrogate() &&
+           text[unit].isLowSurrogate();
+}
+
+}  // namespace
 
 FieldAccessible::FieldAccessible(QLineEdit* field)
     : QAccessibleWidget(field, QAccessible::EditableText)
@@ -16,16 +48,31 @@ FieldAccessible::FieldAccessible(QLineEdit* field)
     addControllingSignal(QStringLiteral("returnPressed()"));
 }
 
+FieldAccessible::~FieldAccessible() = default;
+
 QLineEdit* FieldAccessible::field() const { return static_cast<QLineEdit*>(widget()); }
 
-// A hidden text is no one's to read: stars for a password, nothing for
-// no echo.
+// What the interface reports: the field's text, or, for a hidden one, what
+// the platform shows in its place, its mask characters or nothing.
+QString FieldAccessible::shown() const
+{
+    return field()->echoMode() == QLineEdit::Normal ? field()->text() : field()->displayText();
+}
+
+const FieldAccessible::Seen& FieldAccessible::seen() const
+{
+    // The copy kept shares the field's data; an edit gives the field new
+    // data, since the kept copy holds the old.
+    const QString now = shown();
+    if (now.constData() != seen_.text.constData() || now.size() != seen_.text.size())
+        seen_ = {now, CharacterOffsets(now)};
+    return seen_;
+}
+
 QString FieldAccessible::text(QAccessible::Text t) const
 {
     QString text;
-    if (t == QAccessible::Value && field()->echoMode() == QLineEdit::Normal) text = field()->text();
-    else if (t == QAccessible::Value && field()->echoMode() != QLineEdit::NoEcho)
-        text = QString(field()->text().size(), u'*');
+    if (t == QAccessible::Value) text = shown();
     if (text.isEmpty()) text = QAccessibleWidget::text(t);
     if (text.isEmpty() && t == QAccessible::Description) text = field()->placeholderText();
     return text;
@@ -59,12 +106,18 @@ void* FieldAccessible::interface_cast(QAccessible::InterfaceType t)
     return QAccessibleWidget::interface_cast(t);
 }
 
+// No selection is -1 to -1, as Qt's line edit reports it; the bridge
+// answers the caret then.
 void FieldAccessible::selection(int selectionIndex, int* startOffset, int* endOffset) const
 {
     *startOffset = *endOffset = 0;
     if (selectionIndex != 0) return;
-    *startOffset = field()->selectionStart();
-    *endOffset = field()->selectionEnd();
+    const Seen& s = seen();
+    const auto character = [&](int unit) {
+        return unit < 0 ? -1 : s.offsets.Character(std::min(unit, int(s.text.size())));
+    };
+    *startOffset = character(field()->selectionStart());
+    *endOffset = character(field()->selectionEnd());
 }
 
 int FieldAccessible::selectionCount() const { return field()->hasSelectedText() ? 1 : 0; }
@@ -81,32 +134,43 @@ void FieldAccessible::removeSelection(int selectionIndex)
 
 void FieldAccessible::setSelection(int selectionIndex, int startOffset, int endOffset)
 {
-    if (selectionIndex == 0) field()->setSelection(startOffset, endOffset - startOffset);
+    const Seen& s = seen();
+    if (selectionIndex != 0 || !IsRange(s.offsets.Count(), startOffset, &endOffset)) return;
+    const int start = s.offsets.Unit(startOffset);
+    field()->setSelection(start, s.offsets.Unit(endOffset) - start);
 }
 
-int FieldAccessible::cursorPosition() const { return field()->cursorPosition(); }
+int FieldAccessible::cursorPosition() const
+{
+    const Seen& s = seen();
+    return s.offsets.Character(std::min(field()->cursorPosition(), int(s.text.size())));
+}
 
-void FieldAccessible::setCursorPosition(int position) { field()->setCursorPosition(position); }
+void FieldAccessible::setCursorPosition(int position)
+{
+    const Seen& s = seen();
+    if (s.offsets.Holds(position)) field()->setCursorPosition(s.offsets.Unit(position));
+}
 
 QString FieldAccessible::text(int startOffset, int endOffset) const
 {
-    if (startOffset > endOffset || field()->echoMode() != QLineEdit::Normal) return {};
-    return field()->text().mid(startOffset, endOffset - startOffset);
+    const Seen& s = seen();
+    if (!IsRange(s.offsets.Count(), startOffset, &endOffset)) return {};
+    const int start = s.offsets.Unit(startOffset);
+    return s.text.mid(start, s.offsets.Unit(endOffset) - start);
 }
 
 QString FieldAccessible::item(int offset, QAccessible::TextBoundaryType boundaryType,
                               ItemSide side, int* startOffset, int* endOffset) const
 {
     *startOffset = *endOffset = -1;
-    if (field()->echoMode() != QLineEdit::Normal) return {};
-    const QString text = field()->text();
-    // -2 asks at the caret, -1 at the end of the text.
-    if (offset == -2) offset = field()->cursorPosition();
-    if (offset == -1) offset = int(text.size());
-    const TextItem found = ItemNear(text, boundaryType, offset, side);
-    *startOffset = found.start;
-    *endOffset = found.end;
-    return found.start < 0 ? QString() : text.mid(found.start, found.end - found.start);
+    const Seen& s = seen();
+    if (!s.offsets.Holds(offset)) return {};
+    // Items end where characters do: the units found are characters' starts.
+    const TextItem found = ItemNear(s.text, boundaryType, s.offsets.Unit(offset), side);
+    *startOffset = s.offsets.Character(found.start);
+    *endOffset = s.offsets.Character(found.end);
+    return s.text.mid(found.start, found.end - found.start);
 }
 
 QString FieldAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
@@ -127,65 +191,118 @@ QString FieldAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType 
     return item(offset, boundaryType, ItemSide::At, startOffset, endOffset);
 }
 
-int FieldAccessible::characterCount() const { return int(field()->text().size()); }
+int FieldAccessible::characterCount() const { return seen().offsets.Count(); }
+
+// Where the line edit's layout puts the cursor at `unit`, cut to a whole
+// pixel as Qt's line edit reports it. QLineEdit keeps its layout to itself,
+// so the same is laid out here: once for as long as the display text, the
+// font and the direction stay, since a range's extents are asked one
+// character at a time. Each place is found once: QTextLine::cursorToX
+// counts from the start of the text's run.
+qreal FieldAccessible::across(int unit) const
+{
+    QLineEdit* const edit = field();
+    const QString text = edit->displayText();
+    Places& p = places_;
+    if (!p.layout || text.constData() != p.text.constData() || text.size() != p.text.size() ||
+        edit->font() != p.font || edit->layoutDirection() != p.direction) {
+        p.text = text;
+        p.font = edit->font();
+        p.direction = edit->layoutDirection();
+        p.layout = std::make_unique<QTextLayout>(text, p.font);
+        QTextOption option = p.layout->textOption();
+        option.setTextDirection(p.direction);
+        option.setFlags(QTextOption::IncludeTrailingSpaces);
+        p.layout->setTextOption(option);
+        p.layout->beginLayout();
+        p.layout->createLine();
+        p.layout->endLayout();
+        p.x.assign(std::size_t(text.size()) + 1, std::numeric_limits<qreal>::quiet_NaN());
+    }
+    if (unit < 0 || unit >= int(p.x.size())) return 0;
+    qreal& x = p.x[std::size_t(unit)];
+    if (std::isnan(x)) x = int(p.layout->lineAt(0).cursorToX(unit));
+    return x;
+}
 
 // Where Qt's line edit puts a character: across, where the text's layout
-// puts it, cut to a whole pixel; down, at the top text margin; as wide as
-// the character and as high as the font. Its layout is the line edit's
-// own, which QLineEdit keeps to itself, so the same is laid out here.
+// puts it; down, at the top text margin; as wide as the character and as
+// high as the font.
 QRect FieldAccessible::characterRect(int offset) const
 {
-    const QString character = text(offset, offset + 1);
-    if (character.isEmpty()) return {};
+    const Seen& s = seen();
+    if (offset < 0 || offset >= s.offsets.Count()) return {};
+    const int start = s.offsets.Unit(offset);
+    const QString character = s.text.mid(start, s.offsets.Unit(offset + 1) - start);
     QLineEdit* const edit = field();
-    QTextLayout layout(edit->displayText(), edit->font());
-    QTextOption option = layout.textOption();
-    option.setTextDirection(edit->layoutDirection());
-    option.setFlags(QTextOption::IncludeTrailingSpaces);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    const QTextLine line = layout.createLine();
-    layout.endLayout();
     const QFontMetrics metrics(edit->font());
-    const QPoint at(int(line.cursorToX(offset)), edit->textMargins().top());
+    const QPoint at(int(across(start)), edit->textMargins().top());
     return {edit->mapToGlobal(at), QSize(metrics.horizontalAdvance(character), metrics.height())};
 }
 
+// The character nearest the point across, as Qt's line edit answers. A
+// point far off is brought to just beyond the field's edge first, where the
+// answer is the same, so that no coordinate a caller gives overflows in
+// the mapping.
 int FieldAccessible::offsetAtPoint(const QPoint& point) const
 {
-    return field()->cursorPositionAt(field()->mapFromGlobal(point));
+    QLineEdit* const edit = field();
+    const QPoint origin = edit->mapToGlobal(QPoint(0, 0));
+    const auto local = [](int global, int from, int size) {
+        return int(std::clamp(qint64(global) - from, qint64(-1), qint64(size) + 1));
+    };
+    const QPoint at(local(point.x(), origin.x(), edit->width()),
+                    local(point.y(), origin.y(), edit->height()));
+    const Seen& s = seen();
+    return s.offsets.Character(std::clamp(edit->cursorPositionAt(at), 0, int(s.text.size())));
 }
 
 void FieldAccessible::scrollToSubstring(int startIndex, int endIndex)
 {
-    field()->setCursorPosition(endIndex);
-    field()->setCursorPosition(startIndex);
+    const Seen& s = seen();
+    if (!IsRange(s.offsets.Count(), startIndex, &endIndex)) return;
+    field()->setCursorPosition(s.offsets.Unit(endIndex));
+    field()->setCursorPosition(s.offsets.Unit(startIndex));
 }
 
 // A field's text has no attributes of its own: one run, the whole text,
 // as the desktop's other text entries report it.
 QString FieldAccessible::attributes(int offset, int* startOffset, int* endOffset) const
 {
-    const int length = characterCount();
-    const bool inside = offset >= 0 && offset <= length;
+    const CharacterOffsets& offsets = seen().offsets;
+    const bool inside = offsets.Holds(offset);
     *startOffset = inside ? 0 : -1;
-    *endOffset = inside ? length : -1;
+    *endOffset = inside ? offsets.Count() : -1;
     return {};
+}
+
+// The shown text's units are the field's own: a mask character stands for
+// each unit of a hidden text. A range that would split one of its
+// characters in two is refused.
+void FieldAccessible::edit(int startOffset, int endOffset, const QString& text)
+{
+    const Seen& s = seen();
+    if (!IsRange(s.offsets.Count(), startOffset, &endOffset)) return;
+    const int start = s.offsets.Unit(startOffset);
+    const int end = s.offsets.Unit(endOffset);
+    QString edited = field()->text();
+    if (end > edited.size() || Splits(edited, start) || Splits(edited, end)) return;
+    field()->setText(edited.replace(start, end - start, Given(text)));
 }
 
 void FieldAccessible::deleteText(int startOffset, int endOffset)
 {
-    field()->setText(field()->text().remove(startOffset, endOffset - startOffset));
+    edit(startOffset, endOffset, QString());
 }
 
 void FieldAccessible::insertText(int offset, const QString& text)
 {
-    field()->setText(field()->text().insert(offset, text));
+    edit(offset, offset, text);
 }
 
 void FieldAccessible::replaceText(int startOffset, int endOffset, const QString& text)
 {
-    field()->setText(field()->text().replace(startOffset, endOffset - startOffset, text));
+    edit(startOffset, endOffset, text);
 }
 
 QAccessibleInterface* FieldAccessibleFactory(const QString& key, QObject* object)

@@ -1,12 +1,17 @@
 #pragma once
 
 #include <QAccessibleWidget>
+#include <QFont>
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "accessibility/TextItems.h"
 
 class QLineEdit;
+class QTextLayout;
 
 namespace spiketrace {
-
-enum class ItemSide;
 
 // The accessible interface of the program's line edits, the four parameter
 // fields. It is what Qt 6.4 gives a QLineEdit (its name, role, state, text,
@@ -20,6 +25,16 @@ enum class ItemSide;
 // private and not exported from Qt Widgets, so it can neither be derived
 // from nor made here: this one is built on the public QAccessibleWidget and
 // text interfaces.
+//
+// Every offset and count it takes or reports is in characters (code
+// points), as AT-SPI counts them, converted here from the UTF-16 units the
+// line edit counts. An offset or a range outside the text, a reversed range
+// or a negative offset is refused: the call changes nothing and answers
+// with an empty text, offsets of -1 or an empty rectangle. The one
+// exception is -1 as the end of a range, which stands for the end of the
+// text, as AT-SPI's clients ask for a whole text (get_text(0, -1)) and
+// GTK's entries take it. A hidden text (a password) is reported as the
+// platform shows it: its mask characters, or nothing for no echo.
 class FieldAccessible : public QAccessibleWidget,
                         public QAccessibleTextInterface,
                         public QAccessibleEditableTextInterface {
@@ -57,10 +72,39 @@ public:
     void insertText(int offset, const QString& text) override;
     void replaceText(int startOffset, int endOffset, const QString& text) override;
 
+    ~FieldAccessible() override;
+
 private:
+    // The text a query sees and its offsets, kept while the field shows
+    // the same text: Qt's AT-SPI bridge asks for the extents of a range one
+    // character at a time, and each must not cost the whole text again.
+    struct Seen {
+        QString text;  // held, so that its data stays the field's while kept
+        CharacterOffsets offsets;
+    };
+    // The display text laid out as the line edit lays it out, kept while
+    // the text, the font and the direction stay the same, and the place
+    // across of each of its positions, found once it is asked for.
+    struct Places {
+        QString text;
+        QFont font;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        std::unique_ptr<QTextLayout> layout;
+        std::vector<qreal> x;  // NaN where not yet found
+    };
+
     QLineEdit* field() const;
+    QString shown() const;
+    const Seen& seen() const;
+    qreal across(int unit) const;
     QString item(int offset, QAccessible::TextBoundaryType boundaryType, ItemSide side,
                  int* startOffset, int* endOffset) const;
+    // Replaces the characters from `start` to `end` with `text`, where
+    // that is a range of the text.
+    void edit(int startOffset, int endOffset, const QString& text);
+
+    mutable Seen seen_;
+    mutable Places places_;
 };
 
 // Gives every QLineEdit a FieldAccessible (a QAccessible::InterfaceFactory).

@@ -65,4 +65,33 @@ TextItem ItemNear(const QString& text, QAccessible::TextBoundaryType boundary, i
     return {at[index], at[index + 1]};
 }
 
+CharacterOffsets::CharacterOffsets(const QString& text) : units_(int(text.size()))
+{
+    bool pairs = false;
+    for (int unit = 0; unit < units_; ++unit) {
+        if (pairs) starts_.push_back(unit);
+        const bool pair = text[unit].isHighSurrogate() && unit + 1 < units_ &&
+                          text[unit + 1].isLowSurrogate();
+        if (pair && !pairs) {
+            // Every character so far was one unit.
+            for (int before = 0; before <= unit; ++before) starts_.push_back(before);
+            pairs = true;
+        }
+        if (pair) ++unit;
+        ++count_;
+    }
+    if (pairs) starts_.push_back(units_);
+}
+
+int CharacterOffsets::Unit(int character) const
+{
+    return starts_.empty() ? character : starts_[std::size_t(character)];
+}
+
+int CharacterOffsets::Character(int unit) const
+{
+    if (starts_.empty()) return unit;
+    return int(std::upper_bound(starts_.begin(), starts_.end(), unit) - starts_.begin()) - 1;
+}
+
 }  // namespace spiketrace

@@ -7,7 +7,11 @@ its own and the program with Qt's AT-SPI bridge on. Then it asks each
 field, as a screen reader would, for its attribute runs and for every text
 item at every offset. Each query must answer, and the program must still
 answer afterwards: a query that spins the program shows as a call without
-a reply. Exit code 77 where a tool is missing.
+a reply. Then it calls every method of the text interfaces as a hostile
+client would, with offsets of -1, INT_MIN, INT_MAX and beyond the end,
+reversed ranges and insertions longer than their text: each must be
+refused, the fields must hold what they should, the program must answer
+and its memory must not have grown. Exit code 77 where a tool is missing.
 """
 
 import os
@@ -46,6 +50,12 @@ QUERIES = {
     "after": Atspi.Text.get_text_after_offset,
 }
 FIELDS = {"Parameter a": "0.02", "Parameter b": "0.2", "Parameter c": "-65", "Parameter d": "8"}
+INT_MIN, INT_MAX = -2**31, 2**31 - 1
+# "𝟖.𝟓": three characters, five UTF-16 units in the program.
+PAIRS = "\U0001D7D6.\U0001D7D3"
+# Resident memory may move by what the bus and the caches take; not by a
+# padded text.
+GROWTH_KB = 20 * 1024
 
 
 def start_xvfb():
@@ -103,6 +113,118 @@ def check_field(field, failures):
         failures.append(f"{name}: the word at the end is {last_word.content!r}")
 
 
+def resident_kb(pid):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return 0
+
+
+def hostile_calls(length):
+    """(name, call) for each hostile call on a field of `length` characters;
+    each call takes the field and changes nothing."""
+    T, E = Atspi.Text, Atspi.EditableText
+    offsets = [-1, INT_MIN, INT_MAX, length + 10, length + 1]
+    ranges = [(-1, 0), (-1, 2), (INT_MIN, INT_MAX), (0, INT_MAX), (INT_MAX, -1),
+              (0, length + 10), (2, 1), (length, 0), (INT_MIN, -1), (0, -2)]
+    screen = Atspi.CoordType.SCREEN
+    calls = []
+    for o in offsets:
+        for boundary in ("CHAR", "WORD_START", "SENTENCE_END", "LINE_START"):
+            kind = getattr(Atspi.TextBoundaryType, boundary)
+            calls += [(f"get_text_before_offset({o}, {boundary})",
+                       lambda f, o=o, k=kind: T.get_text_before_offset(f, o, k)),
+                      (f"get_text_at_offset({o}, {boundary})",
+                       lambda f, o=o, k=kind: T.get_text_at_offset(f, o, k)),
+                      (f"get_text_after_offset({o}, {boundary})",
+                       lambda f, o=o, k=kind: T.get_text_after_offset(f, o, k))]
+        calls += [(f"get_character_at_offset({o})", lambda f, o=o: T.get_character_at_offset(f, o)),
+                  (f"get_character_extents({o})",
+                   lambda f, o=o: T.get_character_extents(f, o, screen)),
+                  (f"get_attribute_run({o})", lambda f, o=o: T.get_attribute_run(f, o, False)),
+                  (f"set_caret_offset({o})", lambda f, o=o: T.set_caret_offset(f, o)),
+                  (f"get_selection({o})", lambda f, o=o: T.get_selection(f, o)),
+                  (f"remove_selection({o})", lambda f, o=o: T.remove_selection(f, o)),
+                  (f"insert_text({o}, 'x', 1)", lambda f, o=o: E.insert_text(f, o, "x", 1)),
+                  (f"insert_text({o}, 'x', {INT_MAX})",
+                   lambda f, o=o: E.insert_text(f, o, "x", INT_MAX)),
+                  (f"paste_text({o})", lambda f, o=o: E.paste_text(f, o))]
+        for p in (INT_MIN, INT_MAX, -1):
+            calls.append((f"get_offset_at_point({o}, {p})",
+                          lambda f, o=o, p=p: T.get_offset_at_point(f, o, p, screen)))
+    for a, b in ranges:
+        calls += [(f"get_text({a}, {b})", lambda f, a=a, b=b: T.get_text(f, a, b)),
+                  (f"set_selection(0, {a}, {b})", lambda f, a=a, b=b: T.set_selection(f, 0, a, b)),
+                  (f"add_selection({a}, {b})", lambda f, a=a, b=b: T.add_selection(f, a, b)),
+                  (f"scroll_substring_to({a}, {b})",
+                   lambda f, a=a, b=b: T.scroll_substring_to(f, a, b, Atspi.ScrollType.ANYWHERE)),
+                  (f"delete_text({a}, {b})", lambda f, a=a, b=b: E.delete_text(f, a, b)),
+                  (f"cut_text({a}, {b})", lambda f, a=a, b=b: E.cut_text(f, a, b)),
+                  (f"copy_text({a}, {b})", lambda f, a=a, b=b: E.copy_text(f, a, b))]
+    # Qt's bridge answers a range's extents by asking for each offset from
+    # the start to the end, and with an end of INT_MAX it never stops; from
+    # INT_MIN it asks 2^31 times. What it asks of the program is covered by
+    # get_character_extents above; these ranges are the ones it can answer.
+    for a, b in [(-1, 2), (0, length + 10), (2, 1), (INT_MAX, INT_MIN), (INT_MIN, INT_MIN + 5),
+                 (INT_MAX - 5, INT_MAX - 1)]:
+        calls.append((f"get_range_extents({a}, {b})",
+                      lambda f, a=a, b=b: T.get_range_extents(f, a, b, screen)))
+    return calls
+
+
+def check_hostile(field, text, pid, failures):
+    """Sets the field's text, calls every hostile call on it and checks that
+    each was refused and left the text as it was; then insertions whose
+    length goes beyond their text."""
+    E, T = Atspi.EditableText, Atspi.Text
+    E.set_text_contents(field, text)
+    # The clipboard holds a text, so that a paste would insert it.
+    E.copy_text(field, 0, 1)
+    before = resident_kb(pid)
+    answers = {}
+    for name, call in hostile_calls(len(text)):
+        try:
+            answers[name] = call(field)
+        except gi.repository.GLib.Error as error:
+            if "reply" in error.message:
+                failures.append(f"{text!r}: {name}: {error.message}")
+                return
+        now = T.get_text(field, 0, -1)
+        if now != text:
+            failures.append(f"{text!r}: {name} left {now!r}")
+            E.set_text_contents(field, text)
+    for name, got in answers.items():
+        if name.startswith("get_text_") and not name.startswith(f"get_text_at_offset({len(text)},"):
+            if (got.content, got.start_offset, got.end_offset) != ("", -1, -1):
+                failures.append(f"{text!r}: {name} answered {got.content!r} "
+                                f"{got.start_offset} {got.end_offset}")
+        if name.startswith("get_text(") and got != "":
+            failures.append(f"{text!r}: {name} answered {got!r}")
+        if name.startswith("get_character_extents") and (got.width, got.height) != (0, 0):
+            failures.append(f"{text!r}: {name} answered a rectangle {got.width} x {got.height}")
+        if name.startswith("get_character_at_offset") and got != 0:
+            failures.append(f"{text!r}: {name} answered {got}")
+        if name.startswith("get_attribute_run") and (got.start_offset, got.end_offset) != (-1, -1):
+            failures.append(f"{text!r}: {name} answered ({got.start_offset}, {got.end_offset})")
+    # An insertion takes at most the characters it is given, in characters.
+    for position, inserted, length, expected in [
+            (1, "x", 11, text[:1] + "x" + text[1:]),
+            (len(text), "x", 4096, text + "x"),
+            (0, PAIRS, INT_MAX, PAIRS + text),
+            (1, "xyz", 2, text[:1] + "xy" + text[1:])]:
+        E.set_text_contents(field, text)
+        E.insert_text(field, position, inserted, length)
+        now = T.get_text(field, 0, -1)
+        if now != expected or T.get_character_count(field) != len(expected):
+            failures.append(f"{text!r}: insert_text({position}, {inserted!r}, {length}) left "
+                            f"{now!r}, not {expected!r}")
+    E.set_text_contents(field, text)
+    grown = resident_kb(pid) - before
+    if grown > GROWTH_KB:
+        failures.append(f"{text!r}: the program grew by {grown} kB")
+
+
 def on_private_bus(program):
     with tempfile.TemporaryDirectory() as runtime:
         env = dict(os.environ, XDG_RUNTIME_DIR=runtime)
@@ -137,10 +259,16 @@ def main():
             except gi.repository.GLib.Error as error:
                 if "reply" in error.message:
                     failures.append(f"{field.get_name()}: GetStringAtOffset: {error.message}")
+        c = next(field for field in fields if field.get_name() == "Parameter c")
+        for text in (FIELDS["Parameter c"], PAIRS):
+            check_hostile(c, text, child.pid, failures)
+        Atspi.EditableText.set_text_contents(c, FIELDS["Parameter c"])
         # The names are cached on this side of the bus, the text is asked
         # for; a call without a reply counts nothing.
         if [Atspi.Text.get_character_count(field) for field in fields] != lengths:
             failures.append("the program no longer answers")
+        if child.poll() is not None:
+            failures.append(f"the program ended with {child.returncode}")
     finally:
         child.kill()
         child.wait()

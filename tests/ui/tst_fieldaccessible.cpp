@@ -477,6 +477,11 @@ void TestFieldAccessible::elsewhereAsQtsLineEdit_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("echo");
     QTest::newRow("0.02") << "0.02" << int(QLineEdit::Normal);
+    // Long enough to be laid out in pieces, with marks on their characters.
+    QTest::newRow("1000 characters") << Long() + "0.0\u03012 e\u0301\u0302" << int(QLineEdit::Normal);
+    QTest::newRow("kerned") << QString("AV7.To").repeated(40) << int(QLineEdit::Normal);
+    // Arabic-Indic digits run the other way: the whole text is asked.
+    QTest::newRow("-\u0666\u0665 0.02") << "-\u0666\u0665 0.02" << int(QLineEdit::Normal);
     QTest::newRow("password") << "-65" << int(QLineEdit::Password);
     QTest::newRow("no echo") << "-65" << int(QLineEdit::NoEcho);
 }

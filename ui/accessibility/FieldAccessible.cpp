@@ -2,6 +2,8 @@
 
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QList>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QValidator>
 #include <algorithm>
@@ -32,11 +34,76 @@ QString Given(const QString& text)
     return end < 0 ? text : text.left(end);
 }
 
+// Whether the text is laid out left to right with nothing reordered: a
+// left-to-right paragraph without a character that runs or could run the
+// other way.
+bool OneDirection(const QString& text, Qt::LayoutDirection direction)
+{
+    if (direction != Qt::LeftToRight) return false;
+    for (const uint c : text.toUcs4()) {
+        switch (QChar::direction(c)) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirAN:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirRLI:
+        case QChar::DirFSI: return false;
+        default: break;
+        }
+    }
+    return true;
+}
+
 // Whether a unit offset falls between the two halves of a character.
 bool Splits(const QString& text, int unit)
 {
     return unit > 0 && unit < text.size() && text[unit - 1].isHighSurrogate() &&
            text[unit].isLowSurrogate();
+}
+
+// `text` laid out as the line edit lays it out, on one line.
+std::unique_ptr<QTextLayout> LaidOut(const QString& text, const QFont& font,
+                                     Qt::LayoutDirection direction)
+{
+    auto layout = std::make_unique<QTextLayout>(text, font);
+    QTextOption option = layout->textOption();
+    option.setTextDirection(direction);
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    layout->setTextOption(option);
+    layout->beginLayout();
+    layout->createLine();
+    layout->endLayout();
+    return layout;
+}
+
+// The place across of every position of `text`, a text laid out left to
+// right with nothing reordered, into `x`, as FieldAccessible::places
+// explains: a piece of some dozens of characters (grapheme clusters) at a
+// time. The first piece starts where the whole text would.
+void AddUpPlaces(const QString& text, const QFont& font, std::vector<qreal>& x)
+{
+    QList<int> clusters{0};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype next = finder.toNextBoundary(); next > 0; next = finder.toNextBoundary())
+        clusters.append(int(next));
+    if (clusters.back() != text.size()) clusters.append(int(text.size()));
+    constexpr int PieceClusters = 64;
+    qreal origin = 0;
+    for (qsizetype first = 0; first + 1 < clusters.size(); first += PieceClusters) {
+        const qsizetype last = std::min(first + PieceClusters, clusters.size() - 1);
+        const int from = clusters[first], to = clusters[last];
+        const int before = first > 0 ? from - clusters[first - 1] : 0;
+        const int after = last + 1 < clusters.size() ? clusters[last + 1] - to : 0;
+        const auto piece = LaidOut(text.mid(from - before, before + (to - from) + after), font,
+                                   Qt::LeftToRight);
+        const QTextLine line = piece->lineAt(0);
+        const qreal start = line.cursorToX(before);
+        if (first == 0) origin = start;
+        for (int unit = from; unit <= to; ++unit)
+            x[std::size_t(unit)] = int(origin + line.cursorToX(before + unit - from) - start);
+        origin += line.cursorToX(before + to - from) - start;
+    }
 }
 
 }  // namespace
@@ -193,36 +260,48 @@ QString FieldAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType 
 
 int FieldAccessible::characterCount() const { return seen().offsets.Count(); }
 
-// Where the line edit's layout puts the cursor at `unit`, cut to a whole
-// pixel as Qt's line edit reports it. QLineEdit keeps its layout to itself,
-// so the same is laid out here: once for as long as the display text, the
-// font and the direction stay, since a range's extents are asked one
-// character at a time. Each place is found once: QTextLine::cursorToX
-// counts from the start of the text's run.
-qreal FieldAccessible::across(int unit) const
+// The places of the display text, as the line edit's layout has them.
+// QLineEdit keeps its layout to itself, so the same is laid out here, and
+// kept for as long as the display text, the font and the direction stay:
+// a range's extents are asked one character at a time.
+//
+// QTextLine::cursorToX adds up the advance of every glyph before the
+// position each time it is asked, so that asking it for every character of
+// a long text costs the square of its length. A text that is laid out left
+// to right with nothing reordered has each place found at once instead:
+// the places are added up piece by piece, each piece of the text laid out
+// with a character of its neighbours on either side, where they shape it.
+// Any other text is laid out whole, and each place asked of it once.
+FieldAccessible::Places& FieldAccessible::places() const
 {
     QLineEdit* const edit = field();
     const QString text = edit->displayText();
     Places& p = places_;
-    if (!p.layout || text.constData() != p.text.constData() || text.size() != p.text.size() ||
+    if (p.x.empty() || text.constData() != p.text.constData() || text.size() != p.text.size() ||
         edit->font() != p.font || edit->layoutDirection() != p.direction) {
         p.text = text;
         p.font = edit->font();
         p.direction = edit->layoutDirection();
-        p.layout = std::make_unique<QTextLayout>(text, p.font);
-        QTextOption option = p.layout->textOption();
-        option.setTextDirection(p.direction);
-        option.setFlags(QTextOption::IncludeTrailingSpaces);
-        p.layout->setTextOption(option);
-        p.layout->beginLayout();
-        p.layout->createLine();
-        p.layout->endLayout();
+        p.layout.reset();
         p.x.assign(std::size_t(text.size()) + 1, std::numeric_limits<qreal>::quiet_NaN());
+        p.widths.clear();
+        if (OneDirection(text, p.direction)) AddUpPlaces(text, p.font, p.x);
     }
+    return p;
+}
+
+// Where the layout puts the cursor at `unit`, cut to a whole pixel as Qt's
+// line edit reports it.
+int FieldAccessible::across(int unit) const
+{
+    Places& p = places();
     if (unit < 0 || unit >= int(p.x.size())) return 0;
     qreal& x = p.x[std::size_t(unit)];
-    if (std::isnan(x)) x = int(p.layout->lineAt(0).cursorToX(unit));
-    return x;
+    if (std::isnan(x)) {
+        if (!p.layout) p.layout = LaidOut(p.text, p.font, p.direction);
+        x = int(p.layout->lineAt(0).cursorToX(unit));
+    }
+    return int(x);
 }
 
 // Where Qt's line edit puts a character: across, where the text's layout
@@ -236,8 +315,11 @@ QRect FieldAccessible::characterRect(int offset) const
     const QString character = s.text.mid(start, s.offsets.Unit(offset + 1) - start);
     QLineEdit* const edit = field();
     const QFontMetrics metrics(edit->font());
-    const QPoint at(int(across(start)), edit->textMargins().top());
-    return {edit->mapToGlobal(at), QSize(metrics.horizontalAdvance(character), metrics.height())};
+    const QPoint at(across(start), edit->textMargins().top());
+    QHash<QString, int>& widths = places().widths;
+    auto width = widths.find(character);
+    if (width == widths.end()) width = widths.insert(character, metrics.horizontalAdvance(character));
+    return {edit->mapToGlobal(at), QSize(*width, metrics.height())};
 }
 
 // The character nearest the point across, as Qt's line edit answers. A

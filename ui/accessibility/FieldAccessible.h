@@ -2,6 +2,7 @@
 
 #include <QAccessibleWidget>
 #include <QFont>
+#include <QHash>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -82,21 +83,25 @@ private:
         QString text;  // held, so that its data stays the field's while kept
         CharacterOffsets offsets;
     };
-    // The display text laid out as the line edit lays it out, kept while
-    // the text, the font and the direction stay the same, and the place
-    // across of each of its positions, found once it is asked for.
+    // Where the display text's characters stand, kept while the text, the
+    // font and the direction stay the same: the place across of each of
+    // its positions and the width of each of its characters, each found
+    // once it is asked for, and the text laid out whole where that is how
+    // its places are found.
     struct Places {
         QString text;
         QFont font;
         Qt::LayoutDirection direction = Qt::LeftToRight;
-        std::unique_ptr<QTextLayout> layout;
         std::vector<qreal> x;  // NaN where not yet found
+        QHash<QString, int> widths;
+        std::unique_ptr<QTextLayout> layout;
     };
 
     QLineEdit* field() const;
     QString shown() const;
     const Seen& seen() const;
-    qreal across(int unit) const;
+    Places& places() const;
+    int across(int unit) const;
     QString item(int offset, QAccessible::TextBoundaryType boundaryType, ItemSide side,
                  int* startOffset, int* endOffset) const;
     // Replaces the characters from `start` to `end` with `text`, where

@@ -263,6 +263,8 @@ const std::vector<Row> Rows = {
      Startup},
     {"field-query", "ms", "slowest item query at any offset of a 1000-character field", 3, 3,
      [](Bench& b) { return b.On(Place::Offscreen).Ms("field-query"); }},
+    {"field-query-32767", "ms", "slowest accessible query on a 32,767-character field", 3, 3,
+     [](Bench& b) { return b.On(Place::Offscreen).Ms("field-query-32767"); }},
     {"rss-after-1000-runs", "MB", "peak resident memory after 1000 runs on the X server", 0, 3,
      Memory, "growth from run 10 to 1000"},
 };

@@ -6,6 +6,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -110,6 +111,64 @@ double SlowestFieldQuery(Form1& window)
     return slowest;
 }
 
+// The slowest answer, in seconds, of the accessible interface of field a
+// holding 32,767 characters of numbers and signs, each query asked of a
+// text just set: the extents of the whole text, as Qt's AT-SPI bridge
+// asks for them (each offset's rectangle in turn), one character's, each
+// item query at the start, the middle and the end, the text, a point's
+// offset, the attributes, the caret and the selection.
+double SlowestLongFieldQuery(Form1& window)
+{
+    QLineEdit* const field = Field(window, Fields[0]);
+    const QString before = field->text();
+    QString text;
+    while (text.size() < 32767) text += QStringLiteral("-65. 8, 0.02! 1e-3? ");
+    text.truncate(32767);
+    const int n = int(text.size());
+    QAccessibleTextInterface* const queries =
+        QAccessible::queryAccessibleInterface(field)->textInterface();
+    using Query = std::function<void()>;
+    std::vector<Query> asked = {
+        [&] {
+            QRect extents;
+            for (int i = 0; i <= n; ++i) extents |= queries->characterRect(i);
+            if (extents.isEmpty()) throw std::runtime_error("the text has no extents");
+        },
+        [&] { queries->characterRect(n - 1); },
+        [&] { queries->text(0, n); },
+        [&] { queries->characterCount(); },
+        [&] { queries->offsetAtPoint(field->mapToGlobal(QPoint(field->width(), 0))); },
+        [&] {
+            int start = 0, end = 0;
+            queries->attributes(n / 2, &start, &end);
+        },
+        [&] { queries->cursorPosition(); },
+        [&] {
+            int start = 0, end = 0;
+            queries->selection(0, &start, &end);
+        },
+    };
+    for (int boundary = QAccessible::CharBoundary; boundary <= QAccessible::NoBoundary; ++boundary)
+        for (const int offset : {0, n / 2, n})
+            for (int side = 0; side < 3; ++side)
+                asked.push_back([=] {
+                    const auto type = QAccessible::TextBoundaryType(boundary);
+                    int start = 0, end = 0;
+                    if (side == 0) queries->textBeforeOffset(offset, type, &start, &end);
+                    if (side == 1) queries->textAtOffset(offset, type, &start, &end);
+                    if (side == 2) queries->textAfterOffset(offset, type, &start, &end);
+                });
+    double slowest = 0;
+    for (const Query& query : asked) {
+        // A copy of its own each time, so that nothing the interface kept
+        // of the last text serves this one.
+        field->setText(QString(text.constData(), text.size()));
+        slowest = std::max(slowest, SecondsOf(query));
+    }
+    field->setText(before);
+    return slowest;
+}
+
 std::string Text(double s)
 {
     char text[32];
@@ -184,6 +243,7 @@ int Serve(int argc, char** argv)
             return Text(seconds);
         }
         if (verb == "field-query") return Text(SlowestFieldQuery(window));
+        if (verb == "field-query-32767") return Text(SlowestLongFieldQuery(window));
         if (verb == "rss") {
             int runs = 0, from = 0;
             command >> runs >> from;

@@ -28,7 +28,7 @@ struct Converted {
 // the ASCII ones and those of the format's scripts, all of one script in one
 // number. Characters the text holds besides these make it no number: where
 // invisible marks are to be ignored, or compatibility forms read as their
-// plain ones, the caller removes or normalises them first.
+// plain ones, the caller removes them or reads them so first.
 //
 // Where the locale groups digits with the point and separates decimals with
 // something else (German: 1.000,5), a text such as "1.000" or "-65.000" may

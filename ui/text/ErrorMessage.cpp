@@ -1,6 +1,7 @@
 #include "text/ErrorMessage.h"
 
 #include <QLocale>
+#include <QStringView>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -66,6 +67,41 @@ QString Advice(const FloatingPointError& diverged, const QLocale& locale)
     return QStringLiteral(" A run reads a, b, c and d; try smaller values of a or b.");
 }
 
+// Why the reading refused a text that may look like a number, after "is not
+// a number": the character at fault, as a quote shows it, and what it is.
+// Empty where the grammar refused it.
+QString Why(const QString& text)
+{
+    const Reading reading = ReadField(text);
+    const QString c = Isolated(Visible(QStringView(QChar::fromUcs4(reading.character)).toString()));
+    const QString plain = Isolated(QStringView(QChar::fromUcs4(reading.character))
+                                       .toString()
+                                       .normalized(QString::NormalizationForm_KC));
+    const auto form = [&](const char* what) {
+        return QStringLiteral(": %1 is %2, not %3").arg(c, QLatin1String(what), plain);
+    };
+    switch (reading.refusal) {
+    case Refusal::None: break;
+    case Refusal::DirectionControl:
+        return QStringLiteral(": it holds %1, a direction control, which can show its "
+                              "characters in another order than they are read in")
+            .arg(c);
+    case Refusal::UnclosedIsolate:
+        return QStringLiteral(": it holds %1, an isolate that is not closed, which can show "
+                              "its characters in another order than they are read in")
+            .arg(c);
+    case Refusal::InvisibleInside:
+        return QStringLiteral(": %1, which shows nothing, stands between its characters").arg(c);
+    case Refusal::Superscript: return form("a superscript");
+    case Refusal::Subscript: return form("a subscript");
+    case Refusal::Fraction: return form("a fraction");
+    case Refusal::Circled: return form("a circled form");
+    case Refusal::Squared: return form("a squared form");
+    case Refusal::NumberForm: return form("one character");
+    }
+    return {};
+}
+
 // What the field would accept instead: one sentence after the fault.
 QString Accepted(const ParameterError& bad, const QLocale& locale)
 {
@@ -95,9 +131,11 @@ QString Accepted(const ParameterError& bad, const QLocale& locale)
 QString ErrorMessage(const RunError& error, const QLocale& locale)
 {
     if (const auto* bad = dynamic_cast<const ParameterError*>(&error)) {
-        return QStringLiteral("%1: %2 %3. %4")
-            .arg(QLatin1String(NameOf(bad->Field())), Quoted(QString::fromStdString(bad->Text())),
-                 QLatin1String(bad->Reason()), Accepted(*bad, locale));
+        const QString text = QString::fromStdString(bad->Text());
+        const bool mismatch = bad->ErrorKind() == ParameterError::Kind::TypeMismatch;
+        return QStringLiteral("%1: %2 %3%4. %5")
+            .arg(QLatin1String(NameOf(bad->Field())), Quoted(text), QLatin1String(bad->Reason()),
+                 mismatch ? Why(text) : QString(), Accepted(*bad, locale));
     }
     if (const auto* diverged = dynamic_cast<const FloatingPointError*>(&error)) {
         const QString advice = Advice(*diverged, locale);

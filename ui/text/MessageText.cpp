@@ -35,8 +35,8 @@ bool IsLineBreak(char32_t c)
            c == 0x2029;
 }
 
-// Line breaks as ⏎ (CR LF as one), the other characters that show nothing
-// by their code.
+}  // namespace
+
 QString Visible(const QString& text)
 {
     QString shown;
@@ -56,8 +56,6 @@ QString Visible(const QString& text)
     }
     return shown;
 }
-
-}  // namespace
 
 QString Isolated(const QString& text) { return QChar(0x2066) + text + QChar(0x2069); }
 

@@ -9,6 +9,11 @@ namespace spiketrace {
 // too: a number, an example, a quoted text.
 QString Isolated(const QString& text);
 
+// The text with its line breaks as ⏎ (CR LF as one) and the other
+// characters that show nothing (the format and control characters but the
+// tab) by their code, as <U+200F>.
+QString Visible(const QString& text);
+
 // A field's text as a message quotes it: in quotes, isolated, the first
 // `shown` graphemes of it and an ellipsis where it is longer (the cut
 // between two graphemes, never through a surrogate pair or a combined

@@ -506,7 +506,8 @@ void TestForm1::badParameters_data()
     // A field takes any amount of text; the message shows its start.
     QTest::newRow("b, a long word")
         << "DCdep" << "B" << QString(1000, QLatin1Char('x'))
-        << QStringLiteral("b: \"⟨%1\u2026⟩\" %2").arg(QString(40, QLatin1Char('x')), NotANumber)
+        << QStringLiteral("b: \"⟨%1⟩\" followed by 960 more characters %2")
+               .arg(QString(40, QLatin1Char('x')), NotANumber)
         << -1 << -1;
     QTest::newRow("c \"abc\", HyperP reaches no crossing")
         << "HyperP" << "C" << "abc" << "" << 526 << 526;

@@ -98,42 +98,85 @@ void TestMessages::quoted_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("quoted");  // ⟨ and ⟩: the isolate's ends
+    QTest::addColumn<QString>("locale");
 
+    const QString en = QStringLiteral("en_US");
     const QString x39(39, QLatin1Char('x'));
-    QTest::newRow("plain") << "abc" << "\"⟨abc⟩\"";
-    QTest::newRow("empty") << "" << "\"⟨⟩\"";
+    QTest::newRow("plain") << "abc" << "\"⟨abc⟩\"" << en;
+    QTest::newRow("empty") << "" << "\"⟨⟩\"" << en;
     QTest::newRow("40 characters") << QString(40, QLatin1Char('x'))
-                                   << "\"⟨" + QString(40, QLatin1Char('x')) + "⟩\"";
-    QTest::newRow("41 characters") << QString(41, QLatin1Char('x'))
-                                   << "\"⟨" + QString(40, QLatin1Char('x')) + "…⟩\"";
+                                   << "\"⟨" + QString(40, QLatin1Char('x')) + "⟩\"" << en;
+    QTest::newRow("41 characters")
+        << QString(41, QLatin1Char('x'))
+        << "\"⟨" + QString(40, QLatin1Char('x')) + "⟩\" followed by 1 more character" << en;
     // A cut after 40 code units would fall inside the surrogate pair, the
     // skin tone or the combined accent.
     QTest::newRow("emoji at the cut") << x39 + "\U0001F44Dyz"
-                                      << "\"⟨" + x39 + "\U0001F44D…⟩\"";
-    QTest::newRow("emoji with a skin tone") << x39 + "\U0001F44D\U0001F3FDyz"
-                                            << "\"⟨" + x39 + "\U0001F44D\U0001F3FD…⟩\"";
-    QTest::newRow("combined accent") << x39 + "e\u0301z" << "\"⟨" + x39 + "e\u0301…⟩\"";
+                                      << "\"⟨" + x39 + "\U0001F44D⟩\" followed by 2 more characters"
+                                      << en;
+    QTest::newRow("emoji with a skin tone")
+        << x39 + "\U0001F44D\U0001F3FDyz"
+        << "\"⟨" + x39 + "\U0001F44D\U0001F3FD⟩\" followed by 2 more characters" << en;
+    QTest::newRow("combined accent") << x39 + "e\u0301z"
+                                     << "\"⟨" + x39 + "e\u0301⟩\" followed by 1 more character"
+                                     << en;
     QTest::newRow("41 snowmen") << QString(41, QChar(0x2603))
-                                << "\"⟨" + QString(40, QChar(0x2603)) + "…⟩\"";
-    QTest::newRow("a very long text") << "1" + QString(10'000'000, QLatin1Char('0'))
-                                      << "\"⟨1" + QString(39, QLatin1Char('0')) + "…⟩\"";
+                                << "\"⟨" + QString(40, QChar(0x2603)) +
+                                       "⟩\" followed by 1 more character"
+                                << en;
+    QTest::newRow("a very long text")
+        << "1" + QString(10'000'000, QLatin1Char('0'))
+        << "\"⟨1" + QString(39, QLatin1Char('0')) + "⟩\" followed by 9,999,961 more characters"
+        << en;
+    QTest::newRow("the count in the locale's way")
+        << QString(1041, QLatin1Char('x'))
+        << "\"⟨" + QString(40, QLatin1Char('x')) + "⟩\" followed by 1.001 more characters"
+        << QStringLiteral("de_DE");
+    // A grapheme too long to show shows its first character: no digit is
+    // left out before the cut, and the quote reads as no other number.
+    QString marked = QStringLiteral("0.02");
+    for (int i = 0; i < 64'000; ++i) marked += QStringLiteral("\u0301\u0323");
+    QTest::newRow("a digit under 128,000 marks")
+        << marked << "\"⟨0.02⟩\" followed by 128,000 combining marks" << en;
+    QTest::newRow("a first grapheme too long")
+        << "e" + QString(100, QChar(0x0301)) << "\"⟨e⟩\" followed by 100 combining marks" << en;
+    QTest::newRow("a long grapheme, then more")
+        << "2" + QString(20, QChar(0x0308)) + "5" << "\"⟨2⟩\" followed by 21 more characters"
+        << en;
+    QTest::newRow("a long grapheme at the cut")
+        << x39 + "2" + QString(20, QChar(0x0308))
+        << "\"⟨" + x39 + "2⟩\" followed by 20 combining marks" << en;
+    // The cut is counted in what the quote shows, <U+200D> as 8, and never
+    // falls inside it.
+    QString joined = QStringLiteral("\U0001F600");
+    for (int i = 1; i < 40; ++i) joined += QStringLiteral("\u200D\U0001F600");
+    QTest::newRow("40 emoji joined")
+        << joined
+        << "\"⟨😀<U+200D>😀<U+200D>😀<U+200D>😀<U+200D>😀⟩\" followed by 70 more characters" << en;
+    QTest::newRow("40 zero-width spaces")
+        << QString(40, QChar(0x200B))
+        << "\"⟨<U+200B><U+200B><U+200B><U+200B><U+200B>⟩\" followed by 35 more characters" << en;
+    QTest::newRow("a code across the cut")
+        << QString(36, QLatin1Char('x')) + "\u200By"
+        << "\"⟨" + QString(36, QLatin1Char('x')) + "⟩\" followed by 2 more characters" << en;
     // What shows nothing, or breaks the line.
-    QTest::newRow("right-to-left mark") << "0.2\u200F" << "\"⟨0.2<U+200F>⟩\"";
+    QTest::newRow("right-to-left mark") << "0.2\u200F" << "\"⟨0.2<U+200F>⟩\"" << en;
     QTest::newRow("marks and zero width")
-        << "\u061C\u200B8\uFEFF" << "\"⟨<U+061C><U+200B>8<U+FEFF>⟩\"";
-    QTest::newRow("a tag beyond the BMP") << "8\U000E0041" << "\"⟨8<U+E0041>⟩\"";
-    QTest::newRow("control character") << QStringLiteral("8\u0007") << "\"⟨8<U+0007>⟩\"";
-    QTest::newRow("newline") << "0.02\n" << "\"⟨0.02⏎⟩\"";
-    QTest::newRow("CR LF") << "0.02\r\n" << "\"⟨0.02⏎⟩\"";
-    QTest::newRow("line separator") << "1\u20282" << "\"⟨1⏎2⟩\"";
-    QTest::newRow("tab stays") << "\t8" << "\"⟨\t8⟩\"";
+        << "\u061C\u200B8\uFEFF" << "\"⟨<U+061C><U+200B>8<U+FEFF>⟩\"" << en;
+    QTest::newRow("a tag beyond the BMP") << "8\U000E0041" << "\"⟨8<U+E0041>⟩\"" << en;
+    QTest::newRow("control character") << QStringLiteral("8\u0007") << "\"⟨8<U+0007>⟩\"" << en;
+    QTest::newRow("newline") << "0.02\n" << "\"⟨0.02⏎⟩\"" << en;
+    QTest::newRow("CR LF") << "0.02\r\n" << "\"⟨0.02⏎⟩\"" << en;
+    QTest::newRow("line separator") << "1\u20282" << "\"⟨1⏎2⟩\"" << en;
+    QTest::newRow("tab stays") << "\t8" << "\"⟨\t8⟩\"" << en;
 }
 
 void TestMessages::quoted()
 {
     QFETCH(QString, text);
     QFETCH(QString, quoted);
-    QCOMPARE(Quoted(text), Isolates(quoted));
+    QFETCH(QString, locale);
+    QCOMPARE(Quoted(text, QLocale(locale)), Isolates(quoted));
 }
 
 // Where c or d is far beyond the values the model is meant for, the advice

@@ -134,7 +134,7 @@ QString ErrorMessage(const RunError& error, const QLocale& locale)
         const QString text = QString::fromStdString(bad->Text());
         const bool mismatch = bad->ErrorKind() == ParameterError::Kind::TypeMismatch;
         return QStringLiteral("%1: %2 %3%4. %5")
-            .arg(QLatin1String(NameOf(bad->Field())), Quoted(text), QLatin1String(bad->Reason()),
+            .arg(QLatin1String(NameOf(bad->Field())), Quoted(text, locale), QLatin1String(bad->Reason()),
                  mismatch ? Why(text) : QString(), Accepted(*bad, locale));
     }
     if (const auto* diverged = dynamic_cast<const FloatingPointError*>(&error)) {

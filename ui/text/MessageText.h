@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QLocale;
+
 namespace spiketrace {
 
 // Text set into a message as a left-to-right isolate (U+2066 … U+2069), so
@@ -14,11 +16,14 @@ QString Isolated(const QString& text);
 // tab) by their code, as <U+200F>.
 QString Visible(const QString& text);
 
-// A field's text as a message quotes it: in quotes, isolated, the first
-// `shown` graphemes of it and an ellipsis where it is longer (the cut
-// between two graphemes, never through a surrogate pair or a combined
-// character), with line breaks shown as ⏎ and invisible characters (the
-// format and control characters) by their code, as <U+200F>.
-QString Quoted(const QString& text, int shown = 40);
+// A field's text as a message quotes it: in quotes, isolated, made visible
+// (Visible), and cut where it is longer than `shown` graphemes of what it
+// then shows, which counts <U+200D> as 8. The cut falls between two
+// graphemes, never inside what one character shows; a grapheme too long
+// to show (a digit under thousands of combining marks) shows its first
+// character, so that no digit the text shows is left out of the quote
+// before the cut. After the quote, what it left out: "0.02" followed by
+// 128,000 combining marks, "xxx" followed by 960 more characters.
+QString Quoted(const QString& text, const QLocale& locale, int shown = 40);
 
 }  // namespace spiketrace

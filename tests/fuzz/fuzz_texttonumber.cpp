@@ -19,12 +19,25 @@
 //    hundreds of digits; that text must be accepted, with the same outcome.
 //
 // And once, as the window reads it (ReadableText, then the grammar under
-// the number format of Qt's en_US, de_DE, fa_IR and sv_SE): a text that is
-// accepted keeps its value when every format character (Unicode's Cf) is
-// removed from it, and when it is normalised (NFKC), read by the run alone
-// and by the window; and a text of the grammar dressed as other scripts
-// and input methods write it (marks, digits of another script, U+2212,
-// full-width signs, Unicode blanks) reads as the plain one.
+// the number format of Qt's en_US, de_DE, fa_IR and sv_SE):
+//  - a text that is accepted reads as the number its characters show: the
+//    number that the plain grammar reads from its characters mapped one by
+//    one to ASCII (a digit of any script to its digit, a width or font
+//    variant to the character it shows, the locale's signs and separator
+//    to the ASCII ones), with the marks around it (format characters
+//    among the blanks before and after) removed. A character with no such
+//    image (a format character between two of the number's, a
+//    superscript) makes it none. It holds no direction override or
+//    embedding and no isolate it does not close;
+//  - an accepted text keeps its value when every format character
+//    (Unicode's Cf) is removed from it, and when it is normalised (NFKC),
+//    read by the run alone and by the window;
+//  - a text of the grammar dressed as other scripts and input methods
+//    write it (marks and isolates around it, digits of another script,
+//    U+2212, full-width signs, Unicode blanks) reads as the plain one, and
+//    is refused once spoiled: a mark put between two of its characters, a
+//    digit written as a superscript or subscript, a direction control or
+//    an isolate not closed put before it.
 //
 // A failed check prints the text and both outcomes and aborts, so that
 // libFuzzer keeps the input as a crash.
@@ -33,6 +46,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <vector>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +59,7 @@
 #include <system_error>
 
 #include <QChar>
+#include <QList>
 #include <QLocale>
 #include <QString>
 
@@ -322,29 +337,132 @@ void CheckForms(const QString& text, const NumberFormat& format, const char* loc
           without);
 }
 
+// ---- the number shown is the number read ----
+
+bool IsBlank(char32_t c) { return QChar::isSpace(c); }
+
+// The same character in another width, font or position: its
+// compatibility decomposition under one of these tags.
+bool SameCharacter(char32_t c)
+{
+    switch (QChar::decompositionTag(c)) {
+    case QChar::Font: case QChar::NoBreak: case QChar::Vertical: case QChar::Wide:
+    case QChar::Narrow: case QChar::Small:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The number a text's characters show, written in ASCII for the plain
+// point format: the marks around it (format characters among the blanks
+// before and after) removed, then each character mapped on its own, to
+// itself where it is ASCII, a digit of any script to its ASCII digit, a
+// blank to a space, U+2212 and the locale's minus to '-', its plus to '+',
+// its decimal separator to the point, a width or font variant of an ASCII
+// character to that character, and anything else (a format character
+// among the number's characters, a superscript) to a byte the grammar
+// refuses.
+std::string ShownInAscii(const QString& text, const NumberFormat& format)
+{
+    const QList<uint> codes = text.toUcs4();
+    qsizetype first = 0, end = codes.size();
+    const auto around = [](char32_t c) { return IsFormat(c) || IsBlank(c); };
+    while (first < end && around(codes[first])) ++first;
+    while (end > first && around(codes[end - 1])) --end;
+    const auto own = [](const std::string& s) {
+        const QList<uint> c = QString::fromStdString(s).toUcs4();
+        return c.size() == 1 ? char32_t(c.first()) : char32_t(0xFFFFFFFF);
+    };
+    const char32_t separator = own(format.decimalSeparator);
+    const char32_t minus = own(format.negativeSign), plus = own(format.positiveSign);
+    std::string ascii;
+    for (qsizetype i = 0; i < codes.size(); ++i) {
+        const char32_t c = codes[i];
+        if (i < first || i >= end) {
+            if (!IsFormat(c)) ascii += ' ';
+        } else if (c == separator) {
+            ascii += '.';
+        } else if (c == minus || c == 0x2212) {
+            ascii += '-';
+        } else if (c == plus) {
+            ascii += '+';
+        } else if (c < 0x80) {
+            ascii += char(c);
+        } else if (QChar::category(c) == QChar::Number_DecimalDigit) {
+            ascii += char('0' + QChar::digitValue(c));
+        } else if (IsBlank(c)) {
+            ascii += ' ';
+        } else if (const QString plain = QChar::decomposition(c);
+                   SameCharacter(c) && plain.size() == 1 && plain[0].unicode() < 0x80) {
+            ascii += char(plain[0].unicode());
+        } else {
+            ascii += '\x01';
+        }
+    }
+    return ascii;
+}
+
+// Whether the text holds a direction override or embedding, or an isolate
+// it does not close: what can show its characters in another order.
+bool MayReorder(const QString& text)
+{
+    int open = 0;
+    for (const char32_t c : text.toUcs4()) {
+        if (c >= 0x202A && c <= 0x202E) return true;
+        if (c >= 0x2066 && c <= 0x2068) ++open;
+        if (c == 0x2069 && open > 0) --open;
+    }
+    return open > 0;
+}
+
+// A text the window accepts reads as the number its characters show,
+// ShownInAscii read under the plain point format, and holds nothing that
+// may reorder it.
+void CheckShown(const QString& text, const NumberFormat& format, const char* locale)
+{
+    const Outcome read = ReadAsTheWindow(text, format);
+    if (read.status != Conversion::Ok && read.status != Conversion::Ambiguous) return;
+    if (MayReorder(text)) {
+        std::fprintf(stderr, "\n*** under %s\n", locale);
+        Fail("accepted with a direction control or an isolate not closed", Utf8(text), '.', read,
+             nullptr);
+    }
+    const std::string shown = ShownInAscii(text, format);
+    const Outcome expected = Convert(shown, NumberFormat("."));
+    if (expected.status == Conversion::Ok && expected.value == read.value &&
+        std::signbit(expected.value) == std::signbit(read.value))
+        return;
+    std::fprintf(stderr, "\n*** under %s; the characters shown, in ASCII:\n", locale);
+    PrintText(shown);
+    Fail("read as another number than its characters show", Utf8(text), '.', read, &expected);
+}
+
 // A text of the grammar as other scripts and input methods write it, from
-// the ASCII one: format characters put in anywhere, the digits of one other
+// the ASCII one: format characters around it, the digits of one other
 // script, the minus as U+2212 or full-width, the separator full-width, the
 // blanks as Unicode spaces and line breaks. The window reads it as the ASCII
 // one.
 QString Dressed(FuzzedDataProvider& in, const std::string& ascii)
 {
     static const char16_t marks[] = {u'\u200E', u'\u200F', u'\u061C', u'\u200B', u'\uFEFF',
-                                     u'\u2066', u'\u2069', u'\u00AD', u'\u2060'};
+                                     u'\u00AD', u'\u2060'};
     static const char32_t zeros[] = {U'0', 0x660, 0x6F0, 0x966, 0xFF10, 0x1D7CE, 0x1E950};
     static const char16_t blanks[] = {u' ', u'\n', u'\r', u'\u00A0', u'\u202F', u'\u2003',
                                       u'\u3000', u'\u2028'};
     const auto pick = [&](const auto& from) {
         return from[in.ConsumeIntegralInRange<std::size_t>(0, std::size(from) - 1)];
     };
+    const auto putMarks = [&](QString& text) {
+        for (int n = in.ConsumeIntegralInRange(0, 2); n > 0; --n) text += QChar(pick(marks));
+        if (in.ConsumeBool()) text = QChar(0x2066) + text + QChar(0x2069);
+    };
     const char32_t zero = pick(zeros);
     const bool fullWidthSigns = in.ConsumeBool();
     QString dressed;
     for (const char c : ascii) {
-        if (in.ConsumeIntegralInRange(0, 3) == 0)
-            dressed += QChar(pick(marks));
         if (c >= '0' && c <= '9')
-            dressed += QChar::fromUcs4(zero + (c - '0'));
+            dressed += QStringView(QChar::fromUcs4(zero + (c - '0')));
         else if (c == '-')
             dressed += fullWidthSigns ? QChar(0xFF0D) : QChar(0x2212);
         else if (c == '+' && fullWidthSigns)
@@ -356,7 +474,62 @@ QString Dressed(FuzzedDataProvider& in, const std::string& ascii)
         else
             dressed += QLatin1Char(c);
     }
-    return dressed;
+    QString before, after;
+    putMarks(before);
+    putMarks(after);
+    return before + dressed + after;
+}
+
+// The dressed text changed so that it shows another number than it reads:
+// a format character between two of its characters, a digit as its
+// superscript or subscript, a direction override or an isolate not
+// closed. Null where the text has no two characters to put a mark between.
+QString Spoiled(FuzzedDataProvider& in, const QString& dressed)
+{
+    const QList<uint> codes = dressed.toUcs4();
+    std::vector<qsizetype> inner;  // characters of the number, not its first
+    bool started = false;
+    for (qsizetype i = 0; i < codes.size(); ++i) {
+        if (IsFormat(codes[i]) || IsBlank(codes[i])) continue;
+        if (started) inner.push_back(i);
+        started = true;
+    }
+    const auto at = [&](qsizetype i) {
+        QString text;
+        for (qsizetype j = 0; j < codes.size(); ++j) {
+            if (j == i) {
+                static const char16_t marks[] = {u'\u200E', u'\u200F', u'\u2062', u'\u200B',
+                                                 u'\u2060', u'\u00AD'};
+                text += QChar(marks[in.ConsumeIntegralInRange<std::size_t>(0, 5)]);
+            }
+            text += QStringView(QChar::fromUcs4(codes[j]));
+        }
+        return text;
+    };
+    switch (in.ConsumeIntegralInRange(0, 3)) {
+    case 0:
+        if (inner.empty()) return {};
+        return at(inner[in.ConsumeIntegralInRange<std::size_t>(0, inner.size() - 1)]);
+    case 1: {
+        static const char16_t superscripts[] = {u'\u2070', u'\u00B9', u'\u00B2', u'\u00B3',
+                                                u'\u2074', u'\u2075', u'\u2076', u'\u2077',
+                                                u'\u2078', u'\u2079'};
+        QString text;
+        bool replaced = false;
+        for (const char32_t c : codes) {
+            const int digit = QChar::digitValue(c);
+            if (!replaced && digit >= 0) {
+                text += QChar(in.ConsumeBool() ? superscripts[digit] : char16_t(0x2080 + digit));
+                replaced = true;
+            } else {
+                text += QStringView(QChar::fromUcs4(c));
+            }
+        }
+        return text;
+    }
+    case 2: return QChar(char16_t(in.ConsumeIntegralInRange(0x202A, 0x202E))) + dressed;
+    default: return QChar(char16_t(in.ConsumeIntegralInRange(0x2066, 0x2068))) + dressed;
+    }
 }
 
 void CheckWindowReading(const std::uint8_t* data, std::size_t size)
@@ -370,7 +543,10 @@ void CheckWindowReading(const std::uint8_t* data, std::size_t size)
                                      {"fa_IR", LocaleNumberFormat(QLocale("fa_IR"))},
                                      {"sv_SE", LocaleNumberFormat(QLocale("sv_SE"))}};
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
-    for (const Locale& locale : locales) CheckForms(text, locale.format, locale.name);
+    for (const Locale& locale : locales) {
+        CheckForms(text, locale.format, locale.name);
+        CheckShown(text, locale.format, locale.name);
+    }
 
     FuzzedDataProvider in(data, size);
     const std::string ascii = GrammarText(in, '.');
@@ -384,6 +560,16 @@ void CheckWindowReading(const std::uint8_t* data, std::size_t size)
         Fail("a dressed text of the grammar", Utf8(dressed), '.', read, &plain);
     }
     CheckForms(dressed, english.format, english.name);
+    CheckShown(dressed, english.format, english.name);
+    const QString spoiled = Spoiled(in, dressed);
+    if (spoiled.isNull()) return;
+    const Outcome refused = ReadAsTheWindow(spoiled, english.format);
+    if (refused.status != Conversion::TypeMismatch) {
+        std::fprintf(stderr, "\n*** spoiled, yet read; the dressed text:\n");
+        PrintText(Utf8(dressed));
+        Fail("a text that shows another number than it reads was read", Utf8(spoiled), '.',
+             refused, nullptr);
+    }
 }
 
 }  // namespace

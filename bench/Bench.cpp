@@ -237,6 +237,8 @@ const std::vector<Row> Rows = {
      3, 3, [](Bench& b) { return b.On(Place::X11).Ms("run-long-texts"); }},
     {"convert-long-texts", "ms", "the four 10 MB numbers converted once each, as such a run does",
      3, 3, [](Bench& b) { return b.On(Place::X11).Ms("convert-long-texts"); }},
+    {"run-pasted-marks", "ms", "a run refusing 1 MB pasted into a, to its message on the screen",
+     3, 3, [](Bench& b) { return b.On(Place::X11).Ms("run-pasted-marks"); }},
     {"run-x11@1.5", "ms", "run-x11 at QT_SCALE_FACTOR=1.5", 40, 3,
      [](Bench& b) { return b.On(Place::X11Scaled).Ms("run"); }},
     {"x11-floor@1.5", "ms", "x11-floor in device pixels at that ratio", 40, 3,

@@ -2,7 +2,10 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <cstdio>
@@ -81,6 +84,40 @@ QString LongText(std::string_view start)
     if (read.status != Conversion::Ok || read.value != expected.value)
         throw std::runtime_error("a long text does not read as its start-up value");
     return text;
+}
+
+// "0.02" followed by pairs of combining marks of two classes (acute above,
+// dot below), a megabyte in UTF-8: a text the run refuses, which a
+// normalisation of the whole text would reorder in time quadratic in its
+// length.
+QString MarkedText()
+{
+    // Each mark is two bytes in UTF-8.
+    return QStringLiteral("0.02") + QStringLiteral("\u0301\u0323").repeated(249'999);
+}
+
+// One click on "DC" with a text the run refuses in field a, until the
+// message about it is on the screen, in seconds; the message is then
+// closed, as a user would close it.
+double TimedRefusal(Form1& window)
+{
+    QCoreApplication::processEvents();
+    SyncDisplay();
+    QElapsedTimer clock;
+    double seconds = -1;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        SyncDisplay();
+        if (seconds < 0) seconds = double(clock.nsecsElapsed()) / 1e9;
+        box->done(QMessageBox::Ok);
+    });
+    closer.start(0);
+    clock.start();
+    window.DCdep_Click();
+    if (seconds < 0) throw std::runtime_error("the run with a refused text showed no message");
+    return seconds;
 }
 
 // The slowest answer, in seconds, of the accessible interface of field a
@@ -187,7 +224,7 @@ int Serve(int argc, char** argv)
     Form1 window;
     ShowAndWait(window, QPoint(0, 400));
     std::unique_ptr<Floor> floor, readerFloor;
-    std::unique_ptr<Form1> longTexts;
+    std::unique_ptr<Form1> longTexts, marked;
     // The platform's yardstick, made on first use and drawn a few times
     // before it is timed.
     const auto floorOf = [&window](std::unique_ptr<Floor>& made, bool withReader) -> Floor& {
@@ -224,6 +261,22 @@ int Serve(int argc, char** argv)
                 for (int i = 0; i < 3; ++i) TimedRun(*longTexts);
             }
             return Text(TimedRun(*longTexts));
+        }
+        if (verb == "run-pasted-marks") {
+            if (!marked) {
+                // Pasted as the user pastes it, from the clipboard.
+                marked = std::make_unique<Form1>();
+                ShowAndWait(*marked, QPoint(0, 800));
+                QLineEdit* const a = Field(*marked, Fields[0]);
+                const QString text = MarkedText();
+                QGuiApplication::clipboard()->setText(text);
+                a->clear();
+                a->paste();
+                if (a->text() != text)
+                    throw std::runtime_error("the marked text was not pasted whole");
+                for (int i = 0; i < 2; ++i) TimedRefusal(*marked);
+            }
+            return Text(TimedRefusal(*marked));
         }
         if (verb == "convert-long-texts") {
             // What a run of run-long-texts cannot do without: each field's

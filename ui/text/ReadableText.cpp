@@ -2,6 +2,8 @@
 
 #include <QList>
 #include <QStringView>
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace spiketrace {
@@ -10,7 +12,7 @@ namespace {
 
 // Below U+00A0, the first character with a compatibility form, and U+00AD,
 // the first format character, every character is read as it stands: a text
-// of 10 MB of ASCII passes on a comparison per character.
+// of 10 MB of ASCII passes on a comparison per character, and is not copied.
 constexpr char16_t FirstSpecial = 0xA0;
 
 struct CodePoint {
@@ -87,15 +89,35 @@ bool Folds(char32_t c)
 
 // The character a variant shows: one level of decomposition at a time,
 // since a variant may be one of another.
-void AppendPlain(QString& to, char32_t c)
+char32_t Plain(char32_t c)
 {
     for (int level = 0; level < 4 && Folds(c); ++level) {
         const QList<uint> plain = QChar::decomposition(c).toUcs4();
         if (plain.size() != 1) break;
         c = plain.first();
     }
-    to += QChar::fromUcs4(c);
+    return c;
 }
+
+// Plain, remembered for the characters met last: a text of variants (a
+// pasted line of full-width digits) repeats few characters, and
+// QChar::decomposition makes a string for each.
+class PlainForms {
+public:
+    char32_t operator()(char32_t c)
+    {
+        Entry& entry = entries_[c % std::size(entries_)];
+        if (entry.variant != c) entry = {c, Plain(c)};
+        return entry.plain;
+    }
+
+private:
+    struct Entry {
+        char32_t variant = 0xFFFFFFFF;
+        char32_t plain = 0;
+    };
+    Entry entries_[64];
+};
 
 }  // namespace
 
@@ -103,48 +125,56 @@ Reading ReadField(const QString& text)
 {
     const QChar* const chars = text.constData();
     const qsizetype size = text.size();
+    if (std::all_of(chars, chars + size, [](QChar c) { return c.unicode() < FirstSpecial; }))
+        return {text};
 
     // The number runs from the first to the last character that is neither
     // a blank nor a format character; the isolates are matched as the
     // bidirectional algorithm matches them, each U+2069 closing the last
     // one still open.
     qsizetype first = size, end = 0;
-    std::vector<qsizetype> open;
-    bool special = false;
+    std::vector<qsizetype> unclosed;  // the isolates still open, in ascending order
     for (qsizetype i = 0; i < size;) {
         const CodePoint c = At(chars, size, i);
-        special = special || c.value >= FirstSpecial;
         if (OpensIsolate(c.value)) {
-            open.push_back(i);
+            unclosed.push_back(i);
         } else if (c.value == ClosesIsolate) {
-            if (!open.empty()) open.pop_back();
+            if (!unclosed.empty()) unclosed.pop_back();
         } else if (!IsFormat(c.value) && !QChar::isSpace(c.value)) {
             if (first == size) first = i;
             end = i + c.length;
         }
         i += c.length;
     }
-    if (!special) return {text};
-    const std::vector<qsizetype>& unclosed = open;  // in ascending order
 
+    // The text is copied in the spans between the characters it drops or
+    // reads as others, and only where there are any.
     Reading reading;
-    reading.text.reserve(size);
+    qsizetype copied = 0;  // the first character not yet copied
+    bool replaced = false;
+    const auto replace = [&](qsizetype at, qsizetype length, QStringView with) {
+        if (!replaced) reading.text.reserve(size);
+        replaced = true;
+        reading.text.append(QStringView(chars + copied, chars + at)).append(with);
+        copied = at + length;
+    };
     const auto refuse = [&reading](Refusal why, char32_t c) {
         if (reading.refusal != Refusal::None) return;
         reading.refusal = why;
         reading.character = c;
     };
-    auto nextUnclosed = unclosed.begin();
+    PlainForms plainForm;
+    auto nextUnclosed = unclosed.cbegin();
     for (qsizetype i = 0; i < size;) {
+        if (chars[i].unicode() < FirstSpecial) {
+            ++i;
+            continue;
+        }
         const CodePoint c = At(chars, size, i);
         const qsizetype at = i;
         i += c.length;
-        if (c.value < FirstSpecial) {
-            reading.text += chars[at];
-            continue;
-        }
         if (IsFormat(c.value)) {
-            const bool unclosedHere = nextUnclosed != unclosed.end() && *nextUnclosed == at;
+            const bool unclosedHere = nextUnclosed != unclosed.cend() && *nextUnclosed == at;
             if (unclosedHere) ++nextUnclosed;
             const bool around = at < first || at >= end;
             if (IsDirectionControl(c.value))
@@ -154,20 +184,22 @@ Reading ReadField(const QString& text)
             else if (!around)
                 refuse(Refusal::InvisibleInside, c.value);
             else
-                continue;
-            reading.text.append(QStringView(chars + at, c.length));
+                replace(at, c.length, {});
             continue;
         }
         const QChar::Decomposition tag = QChar::decompositionTag(c.value);
-        if (tag == QChar::NoDecomposition || tag == QChar::Canonical) {
-            reading.text.append(QStringView(chars + at, c.length));
-        } else if (const Refusal why = RefusalOf(tag, c.value); why != Refusal::None) {
+        if (tag == QChar::NoDecomposition || tag == QChar::Canonical) continue;
+        if (const Refusal why = RefusalOf(tag, c.value); why != Refusal::None) {
             if (reading.refusal == Refusal::None && StandsForNumber(c.value)) refuse(why, c.value);
-            reading.text.append(QStringView(chars + at, c.length));
-        } else {
-            AppendPlain(reading.text, c.value);
+        } else if (const char32_t plain = plainForm(c.value); plain != c.value) {
+            replace(at, c.length, QChar::fromUcs4(plain));
         }
     }
+    if (!replaced) {
+        reading.text = text;
+        return reading;
+    }
+    reading.text.append(QStringView(chars + copied, chars + size));
     return reading;
 }
 

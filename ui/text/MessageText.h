@@ -1,8 +1,7 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
-
-class QLocale;
 
 namespace spiketrace {
 
@@ -23,7 +22,8 @@ QString Visible(const QString& text);
 // to show (a digit under thousands of combining marks) shows its first
 // character, so that no digit the text shows is left out of the quote
 // before the cut. After the quote, what it left out: "0.02" followed by
-// 128,000 combining marks, "xxx" followed by 960 more characters.
-QString Quoted(const QString& text, const QLocale& locale, int shown = 40);
+// 128,000 combining marks, "xxx" followed by 960 more characters, the
+// count written in the locale's way.
+QString Quoted(const QString& text, const QLocale& locale = QLocale(), int shown = 40);
 
 }  // namespace spiketrace

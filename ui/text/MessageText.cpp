@@ -92,9 +92,15 @@ QString LeftOut(const QString& text, qsizetype from, const QLocale& locale)
 {
     qsizetype characters = 0;
     bool marks = true;
-    for (const char32_t c : QStringView(text).mid(from).toUcs4()) {
+    const QChar* const chars = text.constData();
+    for (qsizetype i = from; i < text.size(); ++i) {
+        char32_t c = chars[i].unicode();
+        if (chars[i].isHighSurrogate() && i + 1 < text.size() && chars[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(chars[i], chars[i + 1]);
+            ++i;
+        }
         ++characters;
-        marks = marks && IsMark(c);
+        if (marks) marks = IsMark(c);
     }
     // Counts of thousands are grouped whatever the locale's options.
     QLocale grouped = locale;

@@ -164,6 +164,8 @@ void TestMessages::quoted_data()
     QTest::newRow("marks and zero width")
         << "\u061C\u200B8\uFEFF" << "\"⟨<U+061C><U+200B>8<U+FEFF>⟩\"" << en;
     QTest::newRow("a tag beyond the BMP") << "8\U000E0041" << "\"⟨8<U+E0041>⟩\"" << en;
+    QTest::newRow("variation selector") << "8\uFE0F" << "\"⟨8<U+FE0F>⟩\"" << en;
+    QTest::newRow("combining grapheme joiner") << "0.\u034F2" << "\"⟨0.<U+034F>2⟩\"" << en;
     QTest::newRow("control character") << QStringLiteral("8\u0007") << "\"⟨8<U+0007>⟩\"" << en;
     QTest::newRow("newline") << "0.02\n" << "\"⟨0.02⏎⟩\"" << en;
     QTest::newRow("CR LF") << "0.02\r\n" << "\"⟨0.02⏎⟩\"" << en;

@@ -18,10 +18,22 @@ bool IsLineBreak(char32_t c)
            c == 0x2029;
 }
 
+// Unicode's default ignorable characters beyond the format characters:
+// the combining grapheme joiner, the Hangul fillers, the Khmer inherent
+// vowels, the Mongolian and the other variation selectors. Written out,
+// since Qt gives no such property; the set is that of Unicode 15.
+bool IsIgnorable(char32_t c)
+{
+    return c == 0x34F || c == 0x115F || c == 0x1160 || c == 0x17B4 || c == 0x17B5 ||
+           (c >= 0x180B && c <= 0x180F) || c == 0x3164 || (c >= 0xFE00 && c <= 0xFE0F) ||
+           c == 0xFFA0 || (c >= 0xE0100 && c <= 0xE01EF);
+}
+
 bool ShowsNothing(char32_t c)
 {
-    return c != '\t' &&
-           (QChar::category(c) == QChar::Other_Format || QChar::category(c) == QChar::Other_Control);
+    if (c == '\t') return false;
+    const QChar::Category category = QChar::category(c);
+    return category == QChar::Other_Format || category == QChar::Other_Control || IsIgnorable(c);
 }
 
 bool IsMark(char32_t c)

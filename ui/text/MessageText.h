@@ -12,7 +12,8 @@ QString Isolated(const QString& text);
 
 // The text with its line breaks as ⏎ (CR LF as one) and the other
 // characters that show nothing (the format and control characters but the
-// tab) by their code, as <U+200F>.
+// tab, the variation selectors and the rest of Unicode's default ignorable
+// characters) by their code, as <U+200F>.
 QString Visible(const QString& text);
 
 // A field's text as a message quotes it: in quotes, isolated, made visible

@@ -334,7 +334,9 @@ void TestPackage::installsWithApt()
     const auto apt = [&](QStringList arguments) {
         QStringList command = asRoot;
         command << QStringLiteral("env") << QStringLiteral("DEBIAN_FRONTEND=noninteractive")
-                << QStringLiteral("apt-get") << QStringLiteral("-y") << arguments;
+                << QStringLiteral("apt-get") << QStringLiteral("-y")
+                // Another apt or dpkg at work holds the lock a while.
+                << QStringLiteral("-oDPkg::Lock::Timeout=300") << arguments;
         return Run(command.takeFirst(), command);
     };
     const Output installed = apt({QStringLiteral("install"),

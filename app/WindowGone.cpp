@@ -1,8 +1,12 @@
 #include "app/WindowGone.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
+#include <cstdlib>
 
 #ifdef SPIKETRACE_XCB_CLIENT
 #include <xcb/xcb.h>
@@ -23,17 +27,61 @@ bool WindowGone::nativeEventFilter(const QByteArray& eventType, void* message, q
     const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
     // internalWinId(): the window as Qt has it, without making a new one.
     const WId window = window_.internalWinId();
-    // A window manager that goes down with the display server (Weston with
-    // its XWayland) destroys the window just before the connection breaks:
-    // the program waits a moment, so that a lost display is reported as
-    // such; Qt ends the program itself when it finds the connection broken.
-    if (window != 0 && destroyed->window == xcb_window_t(window))
-        QTimer::singleShot(LostDisplayGraceMs, qApp, [] { QCoreApplication::exit(0); });
+    if (window != 0 && destroyed->window == xcb_window_t(window)) End();
 #else
     Q_UNUSED(eventType);
     Q_UNUSED(message);
 #endif
     return false;
+}
+
+bool WindowGone::eventFilter(QObject* watched, QEvent* event)
+{
+    if (gone_) return event->isInputEvent();
+    // Qt reads X events in batches and delivers the input of a batch one
+    // event after the other: clicks that were queued behind a run reach
+    // the window before the destruction that came after them is read. So
+    // the server is asked, as a click or key reaches the window, whether
+    // the window is still there: one round trip, on the input that can
+    // start a run.
+    const QEvent::Type type = event->type();
+    if (watched != window_.windowHandle() ||
+        (type != QEvent::MouseButtonRelease && type != QEvent::KeyPress &&
+         type != QEvent::KeyRelease))
+        return false;
+    if (WindowExists()) return false;
+    End();
+    return true;
+}
+
+bool WindowGone::WindowExists() const
+{
+#if defined(SPIKETRACE_XCB_CLIENT) && QT_CONFIG(xcb)
+    const WId window = window_.internalWinId();
+    const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (window == 0 || !x11) return true;
+    xcb_connection_t* c = x11->connection();
+    xcb_generic_error_t* error = nullptr;
+    std::free(xcb_get_window_attributes_reply(
+        c, xcb_get_window_attributes(c, xcb_window_t(window)), &error));
+    // Taken here, the error does not reach Qt, which would report it.
+    const bool gone = error && error->error_code == XCB_WINDOW;
+    std::free(error);
+    return !gone;
+#else
+    return true;
+#endif
+}
+
+void WindowGone::End()
+{
+    if (gone_) return;
+    gone_ = true;
+    // A window manager that goes down with the display server (Weston with
+    // its XWayland) destroys the window just before the connection breaks:
+    // the program waits a moment, so that a lost display is reported as
+    // such; Qt ends the program itself when it finds the connection broken.
+    QTimer::singleShot(LostDisplayGraceMs, qApp, [] { QCoreApplication::exit(0); });
 }
 
 }  // namespace spiketrace

@@ -32,6 +32,7 @@ int main(int argc, char* argv[])
     Form1 window;
     WindowGone gone(window);
     app.installNativeEventFilter(&gone);
+    app.installEventFilter(&gone);
     TellFixedBorder(window);
     KeepNormalState(window);
     window.show();

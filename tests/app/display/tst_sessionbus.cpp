@@ -94,24 +94,51 @@ struct Buses {
         accessibility.start(QLatin1String(BusLauncher), {QStringLiteral("--launch-immediately")});
         if (!accessibility.waitForStarted()) return QStringLiteral("no at-spi-bus-launcher");
         // A screen reader says it runs before the program asks: Qt reads
-        // the bus's status once, as it starts.
+        // the bus's status once, as it starts. at-spi2-core 2.46 has the
+        // screen reader's ScreenReaderEnabled beside IsEnabled, 2.62 has
+        // IsEnabled alone: each that the bus has is set, as Qt reads
+        // either.
         const QDeadlineTimer deadline(real::TimeoutMs);
         while (!deadline.hasExpired()) {
-            QProcess send;
-            send.setProcessEnvironment(environment);
-            send.start(QStringLiteral("dbus-send"),
-                       {QStringLiteral("--session"), QStringLiteral("--print-reply"),
-                        QStringLiteral("--dest=org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                        QStringLiteral("org.freedesktop.DBus.Properties.Set"),
-                        QStringLiteral("string:org.a11y.Status"),
-                        QStringLiteral("string:ScreenReaderEnabled"),
-                        QStringLiteral("variant:boolean:true")});
-            if (send.waitForFinished() && send.exitStatus() == QProcess::NormalExit &&
-                send.exitCode() == 0)
-                return {};
-            QTest::qWait(50);
+            const QString properties = Status(environment, {QStringLiteral("GetAll")});
+            if (properties.isNull()) {
+                QTest::qWait(50);
+                continue;
+            }
+            QStringList set;
+            for (const char* property : {"ScreenReaderEnabled", "IsEnabled"}) {
+                const QString name = QLatin1String(property);
+                if (!properties.contains(QLatin1Char('"') + name + QLatin1Char('"'))) continue;
+                if (Status(environment, {QStringLiteral("Set"), QStringLiteral("string:") + name,
+                                         QStringLiteral("variant:boolean:true")})
+                        .isNull())
+                    return QStringLiteral("the accessibility bus refused %1").arg(name);
+                set << name;
+            }
+            if (set.isEmpty())
+                return QStringLiteral("the accessibility bus has no screen reader status: ") +
+                       properties;
+            return {};
         }
-        return QStringLiteral("the accessibility bus did not take the screen reader's status");
+        return QStringLiteral("the accessibility bus did not answer");
+    }
+    // Calls `method` of org.freedesktop.DBus.Properties on org.a11y.Status
+    // with the further arguments; its reply, or a null string where it failed.
+    static QString Status(const QProcessEnvironment& environment, const QStringList& method)
+    {
+        QProcess send;
+        send.setProcessEnvironment(environment);
+        send.start(QStringLiteral("dbus-send"),
+                   QStringList{QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                               QStringLiteral("--dest=org.a11y.Bus"),
+                               QStringLiteral("/org/a11y/bus"),
+                               QStringLiteral("org.freedesktop.DBus.Properties.") + method.first(),
+                               QStringLiteral("string:org.a11y.Status")} +
+                       method.mid(1));
+        if (!send.waitForFinished() || send.exitStatus() != QProcess::NormalExit ||
+            send.exitCode() != 0)
+            return {};
+        return QString::fromUtf8(send.readAllStandardOutput());
     }
     ~Buses()
     {

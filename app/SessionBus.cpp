@@ -1,9 +1,14 @@
 #include "app/SessionBus.h"
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <dbus/dbus.h>
 #include <fstream>
 #include <memory>
 #include <pwd.h>
+#include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,21 +16,77 @@
 #include <xcb/xcb.h>
 #endif
 
+#include "app/BusAnswers.h"
 #include "app/DisplayCheck.h"
 
 namespace spiketrace {
 
 namespace {
 
-// Whether a bus answers at $XDG_RUNTIME_DIR/bus, where libdbus looks
-// before it autolaunches (the user's bus of systemd or dbus-broker).
-bool RuntimeBusListens()
+// An address of no transport libdbus (or GLib) knows: connecting fails at
+// once, without a launch.
+constexpr const char* NoSessionBus = "disabled:";
+
+// What the start may spend on a bus that does not answer: a bus that
+// answers does so in a few milliseconds, and the window is to be there
+// within two seconds whatever the bus does.
+constexpr std::chrono::milliseconds BusAnswerTime{500};
+
+// Whether `path` belongs to another user. A path where nothing is, or no
+// socket, is left to libdbus, which fails on it at once.
+bool BelongsToAnother(const char* path)
+{
+    struct stat info;
+    return stat(path, &info) == 0 && info.st_uid != getuid();
+}
+
+// The entries of the address list `addresses` that the program may use, in
+// their order: without autolaunch: and without the sockets of other users.
+// Entries are separated by ';', which values always carry escaped.
+std::string Usable(std::string_view addresses)
+{
+    std::string usable;
+    while (!addresses.empty()) {
+        const std::size_t end = addresses.find(';');
+        const std::string entry(addresses.substr(0, end));
+        addresses = end == std::string_view::npos ? std::string_view() : addresses.substr(end + 1);
+        DBusAddressEntry** entries = nullptr;
+        int count = 0;
+        DBusError error;
+        dbus_error_init(&error);
+        bool use = !entry.empty();
+        // libdbus's own reading of the entry, its escapes undone.
+        if (use && dbus_parse_address(entry.c_str(), &entries, &count, &error)) {
+            for (int i = 0; i < count; ++i) {
+                const std::string_view method = dbus_address_entry_get_method(entries[i]);
+                const char* path = dbus_address_entry_get_value(entries[i], "path");
+                if (method == "autolaunch" || (method == "unix" && path && BelongsToAnother(path)))
+                    use = false;
+            }
+            dbus_address_entries_free(entries);
+        }
+        dbus_error_free(&error);
+        if (!use) continue;
+        if (!usable.empty()) usable += ';';
+        usable += entry;
+    }
+    return usable;
+}
+
+// The user's bus at $XDG_RUNTIME_DIR/bus, where libdbus looks before it
+// autolaunches (the user's bus of systemd or dbus-broker), as an address;
+// empty where no socket of the user's is there.
+std::string RuntimeBus()
 {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (!runtime || !*runtime) return false;
+    if (!runtime || !*runtime) return {};
     const std::string path = std::string(runtime) + "/bus";
     struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+    if (stat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode) || info.st_uid != getuid())
+        return {};
+    std::unique_ptr<char, decltype(&dbus_free)> escaped(dbus_address_escape_value(path.c_str()),
+                                                        &dbus_free);
+    return escaped ? "unix:path=" + std::string(escaped.get()) : std::string();
 }
 
 #ifdef SPIKETRACE_XCB_CLIENT
@@ -93,8 +154,19 @@ std::string DisplayBus() { return {}; }
 
 void ChooseSessionBus()
 {
-    const std::string address = SessionBusAddress(std::getenv, RuntimeBusListens, DisplayBus);
-    if (!address.empty()) setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    const char* given = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    std::string address = Usable(given ? given : "");
+    if (address.empty()) address = RuntimeBus();
+    if (address.empty()) address = Usable(DisplayBus());
+    if (!address.empty() && !BusAnswers(address, BusAnswerTime)) {
+        std::fprintf(stderr,
+                     "spiketrace: the session bus or its accessibility service did not answer "
+                     "in time (%s); the window is shown without accessibility\n",
+                     address.c_str());
+        std::fflush(stderr);
+        address.clear();
+    }
+    setenv("DBUS_SESSION_BUS_ADDRESS", address.empty() ? NoSessionBus : address.c_str(), 1);
 }
 
 }  // namespace spiketrace

@@ -1,38 +1,26 @@
 #pragma once
 
-#include <string>
-
 namespace spiketrace {
 
-// Which session bus the program's D-Bus users (Qt's accessibility bridge
-// above all) reach. Where DBUS_SESSION_BUS_ADDRESS is unset or empty and no
-// bus listens at $XDG_RUNTIME_DIR/bus, libdbus "autolaunches" one through
-// dbus-launch: a dbus-launch and a dbus-daemon that outlive the program and
-// a file under ~/.dbus/session-bus. The program starts no bus: it takes the
-// one the X display already names (the bus an earlier autolaunch left for
-// this user and machine, found as dbus-launch finds it) and otherwise tells
-// libdbus that there is none, by an address it cannot connect to.
+// Chooses the session bus the program's D-Bus users (Qt's accessibility
+// bridge above all) reach, and puts it into DBUS_SESSION_BUS_ADDRESS.
 //
-// `variable` reads the environment; `runtimeBus` says whether a bus
-// listens at $XDG_RUNTIME_DIR/bus; `displayBus` gives the address the X
-// display names, empty for none. The result is the value to put into
-// DBUS_SESSION_BUS_ADDRESS, empty where the environment stands as it is.
-// An address of no transport libdbus (or GLib) knows: connecting fails at
-// once, without a launch.
-inline constexpr const char* NoSessionBus = "disabled:";
-
-template <typename Lookup, typename RuntimeBus, typename DisplayBus>
-std::string SessionBusAddress(Lookup variable, RuntimeBus runtimeBus, DisplayBus displayBus)
-{
-    const char* given = variable("DBUS_SESSION_BUS_ADDRESS");
-    if (given && *given) return {};
-    if (runtimeBus()) return {};
-    std::string display = displayBus();
-    return display.empty() ? std::string(NoSessionBus) : display;
-}
-
-// Puts the chosen address into this process's environment. Call it before
-// the application object exists and before any other thread runs.
+// The program starts no bus. Where DBUS_SESSION_BUS_ADDRESS names none and
+// no bus of the user's listens at $XDG_RUNTIME_DIR/bus, libdbus would
+// "autolaunch" one through dbus-launch: a dbus-launch and a dbus-daemon
+// that outlive the program, and a file under ~/.dbus/session-bus. So the
+// bus is, in this order: the one DBUS_SESSION_BUS_ADDRESS names; the
+// user's at $XDG_RUNTIME_DIR/bus; the one the X display names (the bus an
+// earlier autolaunch left for this user and machine, found as dbus-launch
+// finds it). In each, autolaunch: addresses count as none, and so does a
+// socket that belongs to another user (as after su from a desktop
+// session), which libdbus would pass over too. The bus chosen must answer
+// within a bounded time (BusAnswers.h); otherwise, and where there is
+// none, libdbus is told that there is no bus, by an address it cannot
+// connect to, and the window is shown without accessibility.
+//
+// Call it before the application object exists and before any other
+// thread runs.
 void ChooseSessionBus();
 
 }  // namespace spiketrace

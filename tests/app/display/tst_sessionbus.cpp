@@ -1,12 +1,17 @@
-// The real program and the session bus. Started without one, it leaves no
-// process and no file behind (libdbus would autolaunch a bus through
-// dbus-launch, which outlives the program); given one, or finding the one
-// the X display names, it still shows its window to assistive technology
-// through the accessibility bus (AT-SPI), as a screen reader reads it.
+// The real program and the session bus. Started without one, with
+// autolaunch:, with another user's bus or with a bus that never answers,
+// it shows its window within 2 s and leaves no process and no file behind
+// (libdbus would autolaunch a bus through dbus-launch, which outlives the
+// program, and waits on a silent bus without end); given one, or finding
+// the one the X display names, it still shows its window to assistive
+// technology through the accessibility bus (AT-SPI), as a screen reader
+// reads it.
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QtTest>
+#include <csignal>
 #include <fstream>
 #include <pwd.h>
 #include <unistd.h>
@@ -69,6 +74,19 @@ std::string MachineId()
 
 // How the program finds the session bus.
 enum Found { Given, AtRuntime, OnDisplay };
+
+// The buses that would stop the start or leave a bus behind, and where the
+// program would find them.
+enum Hostile {
+    NoBus,             // none at all
+    Autolaunch,        // DBUS_SESSION_BUS_ADDRESS=autolaunch:
+    AutolaunchLast,    // a bus that is gone, then autolaunch:
+    SilentGiven,       // a socket that accepts and never answers, named
+    SilentAtRuntime,   // the same at $XDG_RUNTIME_DIR/bus
+    OthersGiven,       // a socket of another user's, named
+    OthersAtRuntime,   // the same at $XDG_RUNTIME_DIR/bus
+    StalledService,    // a bus whose accessibility service never answers
+};
 
 // A session bus of the test's own with the accessibility bus on it, as a
 // desktop session starts them.
@@ -157,27 +175,103 @@ class TestSessionBus : public QObject {
     Q_OBJECT
 
 private slots:
-    void noAutolaunch();
+    void nothingLeftBehind_data();
+    void nothingLeftBehind();
     void accessible_data();
     void accessible();
 };
 
-void TestSessionBus::noAutolaunch()
+void TestSessionBus::nothingLeftBehind_data()
 {
+    QTest::addColumn<int>("bus");
+    QTest::newRow("no bus") << int(NoBus);
+    QTest::newRow("autolaunch:") << int(Autolaunch);
+    QTest::newRow("a bus that is gone, then autolaunch:") << int(AutolaunchLast);
+    QTest::newRow("a silent bus, named") << int(SilentGiven);
+    QTest::newRow("a silent bus at XDG_RUNTIME_DIR/bus") << int(SilentAtRuntime);
+    QTest::newRow("another user's bus, named") << int(OthersGiven);
+    QTest::newRow("another user's bus at XDG_RUNTIME_DIR/bus") << int(OthersAtRuntime);
+    QTest::newRow("a bus whose accessibility service never answers") << int(StalledService);
+}
+
+void TestSessionBus::nothingLeftBehind()
+{
+    QFETCH(int, bus);
+    const bool silent = bus == SilentGiven || bus == SilentAtRuntime;
+    const bool foreign = bus == OthersGiven || bus == OthersAtRuntime;
     if (!QFileInfo::exists(QLatin1String(DbusLaunch)))
         QSKIP("needs dbus-launch (dbus-x11) to show that none is started");
+    const passwd* nobody = getpwnam("nobody");
+    if (foreign && (getuid() != 0 || !nobody))
+        QSKIP("needs root and a user nobody, to give a socket to another user");
+    if (bus == StalledService)
+        for (const char* tool : {"/usr/bin/dbus-daemon", BusLauncher})
+            if (!QFileInfo::exists(QLatin1String(tool)))
+                QSKIP(qPrintable(QStringLiteral("needs %1 (at-spi2-core)").arg(tool)));
+
     PrivateXServer server({.width = 1024, .height = 768});
     QVERIFY2(server.Running(), server.Error().c_str());
     const QString display = QString::fromStdString(server.Display());
     XConnection x = Connect(server.Display().c_str());
     QVERIFY(x);
-    QTemporaryDir home;
+    QTemporaryDir home, runtime, sockets;
     const QByteArray homeEntry = "HOME=" + home.path().toLocal8Bit();
+    const bool atRuntime = bus == SilentAtRuntime || bus == OthersAtRuntime;
+    QList<QPair<QString, QString>> environment = {
+        {QStringLiteral("DISPLAY"), display},
+        {QStringLiteral("HOME"), home.path()},
+        {QStringLiteral("XDG_RUNTIME_DIR"), runtime.path()}};
+
+    // A socket that takes connections and never says a word; the program
+    // finds it where the row says.
+    QLocalServer socket;
+    int connections = 0;
+    connect(&socket, &QLocalServer::newConnection, this, [&] {
+        while (socket.nextPendingConnection()) ++connections;
+    });
+    const QString path = (atRuntime ? runtime : sockets).filePath(QStringLiteral("bus"));
+    if (silent || foreign) {
+        QVERIFY2(socket.listen(path), qPrintable(socket.errorString()));
+        if (foreign)
+            QVERIFY(chown(QFile::encodeName(path).constData(), nobody->pw_uid, gid_t(-1)) == 0);
+    }
+    Buses buses;
+    struct Continue {
+        qint64 pid = 0;
+        ~Continue()
+        {
+            if (pid) kill(pid_t(pid), SIGCONT);
+        }
+    } stalled;
+    QString address;
+    switch (bus) {
+    case NoBus: break;
+    case Autolaunch: address = QStringLiteral("autolaunch:"); break;
+    case AutolaunchLast:
+        address = QStringLiteral("unix:path=%1;autolaunch:")
+                      .arg(runtime.filePath(QStringLiteral("gone")));
+        break;
+    case SilentGiven:
+    case OthersGiven: address = QStringLiteral("unix:path=") + path; break;
+    case StalledService: {
+        const QString error = buses.Start(display, runtime.path(), false);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        address = buses.address;
+        stalled.pid = buses.accessibility.processId();
+        QVERIFY(kill(pid_t(stalled.pid), SIGSTOP) == 0);
+        break;
+    }
+    }
+    environment.append({QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address});
+
     {
-        real::Program program({{QStringLiteral("DISPLAY"), display},
-                               {QStringLiteral("HOME"), home.path()},
-                               {QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString()}});
+        QElapsedTimer start;
+        start.start();
+        real::Program program(environment);
         QVERIFY2(program.Window(x.get()), qPrintable(program.Errors()));
+        QVERIFY2(start.elapsed() < 2000,
+                 qPrintable(QStringLiteral("the window appeared after %1 ms")
+                                .arg(start.elapsed())));
         // Qt's bridge asks for the bus as the window is made; an autolaunch
         // would have run by now.
         QTest::qWait(1000);
@@ -187,6 +281,9 @@ void TestSessionBus::noAutolaunch()
         });
         QVERIFY2(others.isEmpty(), qPrintable(others.join(QLatin1Char('\n'))));
     }
+    // Another user's socket is not even tried; the silent one was.
+    if (foreign) QCOMPARE(connections, 0);
+    if (silent) QVERIFY(connections > 0);
     QVERIFY2(ProcessesWith(homeEntry).isEmpty(), qPrintable(ProcessesWith(homeEntry).join('\n')));
     QVERIFY(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
                 .isEmpty());

@@ -4,13 +4,14 @@
 #include <cmath>
 
 #include "sim/RunError.h"
+#include "sim/Simulation.h"
 
 namespace spiketrace {
 
 namespace {
 
-// The step whose time t = step × 0.1 ms the run handed over as x.
-int StepOf(float x) { return static_cast<int>(std::lround(double(x) * 10)); }
+// The step whose time t = step × StepMs the run handed over as x.
+int StepOf(float x) { return static_cast<int>(std::lround(double(x) / StepMs)); }
 
 }  // namespace
 

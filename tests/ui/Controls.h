@@ -31,7 +31,7 @@ Control* Find(const Form1& form, const QString& name)
 
 inline TracePanel* Panel(const Form1& form, const QString& name)
 {
-    return dynamic_cast<TracePanel*>(Find(form, name));
+    return qobject_cast<TracePanel*>(Find(form, name));
 }
 
 inline QStringList Texts(const Form1& form)

@@ -201,7 +201,7 @@ void TestForm1::controls()
     }
     QVERIFY(control->isVisibleTo(&form));
     if (kind == "panel") {
-        QVERIFY(dynamic_cast<TracePanel*>(control));
+        QVERIFY(qobject_cast<TracePanel*>(control));
     } else if (kind == "field") {
         auto* field = qobject_cast<QLineEdit*>(control);
         QVERIFY(field);

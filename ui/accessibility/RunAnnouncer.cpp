@@ -4,26 +4,25 @@
 #include <QLocale>
 
 #include "accessibility/RunWords.h"
-#include "panel/TracePanel.h"
 
 namespace spiketrace {
 
-RunAnnouncer::RunAnnouncer(QWidget* window, TracePanel* potential, TracePanel* current,
+RunAnnouncer::RunAnnouncer(QWidget* window, Chart potential, Chart current,
                            std::array<const QLineEdit*, 4> fields)
     : QWidget(window), potential_(potential), current_(current), fields_(fields)
 {
     setObjectName(QStringLiteral("RunAnnouncement"));
     setGeometry(0, 0, 0, 0);
     hide();
-    for (TracePanel* panel : {potential, current})
+    for (QWidget* panel : {potential.widget, current.widget})
         panel->setAccessibleDescription(QStringLiteral("No run yet"));
 }
 
 RunAnnouncer::Run::Run(RunAnnouncer& announcer, StimulusProtocol protocol)
     : announcer_(announcer),
       protocol_(protocol),
-      potential_(*announcer.potential_, announcer.record_),
-      current_(*announcer.current_, announcer.record_)
+      potential_(announcer.potential_.drawing, announcer.record_),
+      current_(announcer.current_.drawing, announcer.record_)
 {
     // A run that fails before it draws leaves nothing of its own.
     announcer.record_.Reset();
@@ -52,8 +51,8 @@ void RunAnnouncer::Tell(StimulusProtocol protocol, std::optional<int> stoppedAt)
                           fields_[3]->text()},
                          record_,
                          stoppedAt};
-    potential_->setAccessibleDescription(PotentialDescription(run, locale));
-    current_->setAccessibleDescription(CurrentDescription(run, locale));
+    potential_.widget->setAccessibleDescription(PotentialDescription(run, locale));
+    current_.widget->setAccessibleDescription(CurrentDescription(run, locale));
     hide();
     setAccessibleName(Announcement(run, locale));
     show();

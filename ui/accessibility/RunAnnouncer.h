@@ -12,7 +12,6 @@ class QLineEdit;
 namespace spiketrace {
 
 class RunError;
-class TracePanel;
 
 // Tells a listener what each run did. It is the window's notification: an
 // invisible child that assistive tools see as a notification, shown anew
@@ -20,8 +19,17 @@ class TracePanel;
 // notification when it is shown), and it describes both trace panels in
 // full. Before the first run the panels say "No run yet".
 class RunAnnouncer : public QWidget {
+    Q_OBJECT
+
 public:
-    RunAnnouncer(QWidget* window, TracePanel* potential, TracePanel* current,
+    // A trace panel as the announcer sees it: the widget that describes
+    // the trace, and what the run draws it on.
+    struct Chart {
+        QWidget* widget;
+        DrawingTarget& drawing;
+    };
+
+    RunAnnouncer(QWidget* window, Chart potential, Chart current,
                  std::array<const QLineEdit*, 4> fields);
 
     // One run: it draws through the recorders, which pass everything on to
@@ -44,8 +52,8 @@ public:
 private:
     void Tell(StimulusProtocol protocol, std::optional<int> stoppedAt);
 
-    TracePanel* potential_;
-    TracePanel* current_;
+    Chart potential_;
+    Chart current_;
     std::array<const QLineEdit*, 4> fields_;
     RunRecord record_;
 };

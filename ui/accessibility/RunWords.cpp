@@ -6,13 +6,14 @@
 
 #include "accessibility/CurrentWords.h"
 #include "sim/RunRecord.h"
+#include "sim/Simulation.h"
 
 namespace spiketrace {
 
 namespace {
 
 // The run's time of a step, as the run reckons it.
-double TimeOf(int step) { return step * 0.1; }
+double TimeOf(int step) { return step * StepMs; }
 
 QString Ms(double t, const QLocale& locale) { return locale.toString(t, 'f', 1); }
 
@@ -146,7 +147,7 @@ QString CurrentDescription(const RunAccount& run, const QLocale& locale)
         if (r.current.empty()) return s + QStringLiteral(": nothing drawn.");
         s += QStringLiteral(", drawn until %1 ms").arg(Ms(TimeOf(int(r.current.size()) - 1), locale));
     }
-    return s + QStringLiteral(": ") + CurrentInWords(r.current, 0.1, locale) + QLatin1Char('.');
+    return s + QStringLiteral(": ") + CurrentInWords(r.current, StepMs, locale) + QLatin1Char('.');
 }
 
 }  // namespace spiketrace

@@ -15,12 +15,12 @@
 #include "sim/StimulusProtocol.h"
 #include "text/ErrorMessage.h"
 #include "text/LocaleNumberFormat.h"
-#include "window/Accessibility.h"
 #include "window/ErrorBox.h"
 #include "window/FieldTexts.h"
 #include "window/LabelColours.h"
 #include "window/LabelFit.h"
 #include "window/Placement.h"
+#include "window/WindowRoles.h"
 
 namespace spiketrace {
 
@@ -40,7 +40,7 @@ protected:
 
 Form1::Form1(QWidget* parent) : QWidget(parent)
 {
-    InstallAccessibility();
+    InstallWindowRoles();
     InstallFieldAccessible();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tessaroy (Quandrel, 2003)"));
@@ -87,7 +87,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
     A->setFocus();
     DescribeControls({DCdep, Pulses, Graded, HyperP}, {A, B, C, D}, Label2, Label3);
-    announcer_ = new RunAnnouncer(this, V_MAP, I_MAP, {A, B, C, D});
+    announcer_ = new RunAnnouncer(this, {V_MAP, *V_MAP}, {I_MAP, *I_MAP}, {A, B, C, D});
 
     labels_ = {this,
                {Label1, Label2, Label3, Label4, Label5, Label6, Label7},

@@ -8,15 +8,13 @@ class QPushButton;
 
 namespace spiketrace {
 
-class TracePanel;
-
 // What assistive tools are told about the window beyond its widgets' own
 // accessible interfaces: the window is a frame, the trace panels are
 // charts, the run announcer is a notification, and the raised "2" is left
 // out of the window's children. Installed
 // once, before the window makes its widgets: an interface, once asked for,
 // is kept for the widget's life.
-void InstallAccessibility();
+void InstallWindowRoles();
 
 // What assistive tools say of the controls: each stimulus button (DC,
 // Pulses, Graded, HyperP) describes its current in words, each field its

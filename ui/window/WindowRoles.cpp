@@ -1,4 +1,4 @@
-#include "window/Accessibility.h"
+#include "window/WindowRoles.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -13,7 +13,6 @@
 #include "panel/TracePanel.h"
 #include "sim/InputCurrent.h"
 #include "sim/StimulusProtocol.h"
-#include "window/Form1.h"
 
 namespace spiketrace {
 
@@ -56,19 +55,23 @@ private:
     }
 };
 
-QAccessibleInterface* Interface(const QString&, QObject* object)
+// Qt asks a factory with the class names of the object's class and its
+// bases in turn, as its accessibility plugins are keyed: the window is
+// known by its class name, so that this unit needs no more of it.
+QAccessibleInterface* Interface(const QString& className, QObject* object)
 {
-    if (auto* form = dynamic_cast<Form1*>(object)) return new WindowInterface(form);
-    if (auto* panel = dynamic_cast<TracePanel*>(object))
+    if (className == QLatin1String("spiketrace::Form1"))
+        return new WindowInterface(static_cast<QWidget*>(object));
+    if (auto* panel = qobject_cast<TracePanel*>(object))
         return new QAccessibleWidget(panel, QAccessible::Chart);
-    if (auto* announcer = dynamic_cast<RunAnnouncer*>(object))
+    if (auto* announcer = qobject_cast<RunAnnouncer*>(object))
         return new QAccessibleWidget(announcer, QAccessible::Notification);
     return nullptr;
 }
 
 }  // namespace
 
-void InstallAccessibility()
+void InstallWindowRoles()
 {
     static const bool installed = (QAccessible::installFactory(Interface), true);
     (void)installed;

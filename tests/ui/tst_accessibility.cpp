@@ -148,8 +148,8 @@ void TestAccessibility::runsAnnounced()
     QVERIFY(!Announcer(form)->isVisible());
     const Showings watch(form);
 
-    const QString dc = QStringLiteral("DC: 7 spikes, the first at %1 ms; intervals from %2 ms to %3 ms, "
-                                      "adapting from 52 to 22 Hz.")
+    const QString dc = QStringLiteral("DC: adapting firing, 7 spikes, the first at %1 ms; intervals from "
+                                      "%2 ms to %3 ms, from 52 to 22 Hz.")
                            .arg(TimeOfStep(DcCrossings[0]), 0, 'f', 1)
                            .arg(TimeOfStep(DcCrossings[1] - DcCrossings[0]), 0, 'f', 1)
                            .arg(TimeOfStep(DcCrossings[6] - DcCrossings[5]), 0, 'f', 1);
@@ -165,7 +165,7 @@ void TestAccessibility::runsAnnounced()
     QCOMPARE(watch.showings.last().potential, potential);
 
     QCOMPARE(Click(form, "HyperP"), QStringList());
-    QCOMPARE(watch.Names().last(), QStringLiteral("HyperP: no spike; v stayed between -86.1 and -65.0 mV."));
+    QCOMPARE(watch.Names().last(), QStringLiteral("HyperP: silent; v stayed between -86.1 and -65.0 mV."));
 }
 
 // A failed run is announced with what it drew, and then the message follows
@@ -179,7 +179,7 @@ void TestAccessibility::failedRunAnnouncedBeforeItsMessage()
     const Showings watch(form);
     const QStringList messages = Click(form, "DCdep");
     QCOMPARE(messages.size(), 1);
-    QCOMPARE(watch.Names(), QStringList{"DC: stopped at 54.3 ms; drawn until 54.2 ms: no spike; v stayed "
+    QCOMPARE(watch.Names(), QStringList{"DC: stopped at 54.3 ms; drawn until 54.2 ms: silent; v stayed "
                                         "between -71.3 and 19.7 mV."});
     QVERIFY(!watch.showings.first().underMessage);
     QTRY_COMPARE(QApplication::focusWidget(), Field(form, "C"));

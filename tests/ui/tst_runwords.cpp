@@ -59,6 +59,8 @@ class TestRunWords : public QObject {
 private slots:
     void announcement_data();
     void announcement();
+    void pattern_data();
+    void pattern();
     void potentialDescription_data();
     void potentialDescription();
     void failedRun_data();
@@ -74,24 +76,27 @@ void TestRunWords::announcement_data()
     QTest::addColumn<QString>("announcement");
     QTest::addColumn<QString>("current");
     QTest::newRow("DC") << StimulusProtocol::DCdep << "C"
-        << "DC: 7 spikes, the first at 54.3 ms; intervals from 19.4 ms to 45.1 ms, adapting from 52 to 22 Hz."
+        << "DC: adapting firing, 7 spikes, the first at 54.3 ms; intervals from 19.4 ms to 45.1 ms, from 52 to "
+           "22 Hz."
         << "DC: 0 until 50.5 ms, then 10 until 300 ms.";
     QTest::newRow("Pulses") << StimulusProtocol::Pulses << "C"
-        << "Pulses: 1 spike, at 67.8 ms, at I = 5."
+        << "Pulses: a single spike, at 67.8 ms, at I = 5."
         << "Pulses: 0, with pulses of 5 from 50.5 to 54.5 ms, 5 from 57.4 to 61.4 ms, 5 from 64.5 to "
            "68.5 ms, 5 from 71.4 to 75.4 ms, -10 from 200.5 to 204.5 ms and 5 from 210.5 to 214.5 ms.";
     QTest::newRow("Graded") << StimulusProtocol::Graded << "C"
-        << "Graded: 13 spikes, the first at 44.9 ms, at I = 4.5; intervals from 41.0 ms down to 13.7 ms."
+        << "Graded: accelerating firing, 13 spikes, the first at 44.9 ms, at I = 4.5; intervals from 41.0 ms "
+           "down to 13.7 ms."
         << "Graded: rising from 0 at 0 ms to 30 at 300 ms.";
     QTest::newRow("HyperP") << StimulusProtocol::HyperP << "C"
-        << "HyperP: no spike; v stayed between -86.1 and -65.0 mV."
+        << "HyperP: silent; v stayed between -86.1 and -65.0 mV."
         << "HyperP: 0, with pulses of -20 from 50.5 to 54.5 ms and -20 from 200.5 to 209.4 ms.";
     // In the user's locale, like the fields.
     QTest::newRow("Graded, German") << StimulusProtocol::Graded << "de_DE"
-        << "Graded: 13 spikes, the first at 44,9 ms, at I = 4,5; intervals from 41,0 ms down to 13,7 ms."
+        << "Graded: accelerating firing, 13 spikes, the first at 44,9 ms, at I = 4,5; intervals from 41,0 ms "
+           "down to 13,7 ms."
         << "Graded: rising from 0 at 0 ms to 30 at 300 ms.";
     QTest::newRow("HyperP, Swedish") << StimulusProtocol::HyperP << "sv_SE"
-        << "HyperP: no spike; v stayed between \u221286,1 and \u221265,0 mV."
+        << "HyperP: silent; v stayed between \u221286,1 and \u221265,0 mV."
         << "HyperP: 0, with pulses of \u221220 from 50,5 to 54,5 ms and \u221220 from 200,5 to 209,4 ms.";
 }
 
@@ -107,6 +112,41 @@ void TestRunWords::announcement()
     QVERIFY(!run.stoppedAt);
     QCOMPARE(Announcement(run.Account(protocol), QLocale(locale)), announcement);
     QCOMPARE(CurrentDescription(run.Account(protocol), QLocale(locale)), current);
+}
+
+void TestRunWords::pattern_data()
+{
+    QTest::addColumn<StimulusProtocol>("protocol");
+    QTest::addColumn<QByteArrayList>("texts");
+    QTest::addColumn<QString>("announcement");
+    const auto dc = StimulusProtocol::DCdep;
+    QTest::newRow("regular spiking") << dc << QByteArrayList{"0.02", "0.2", "-65", "8"}
+        << "DC: adapting firing, 7 spikes, the first at 54.3 ms; intervals from 19.4 ms to 45.1 ms, "
+           "from 52 to 22 Hz.";
+    QTest::newRow("intrinsic bursting") << dc << QByteArrayList{"0.02", "0.2", "-55", "4"}
+        << "DC: a burst of 3 spikes, then 7 single spikes about every 32 ms; 10 spikes, the first at "
+           "54.3 ms.";
+    QTest::newRow("chattering") << dc << QByteArrayList{"0.02", "0.2", "-50", "2"}
+        << "DC: 5 bursts of 3 to 7 spikes, about every 60 ms; 25 spikes, the first at 54.3 ms.";
+    QTest::newRow("fast spiking") << dc << QByteArrayList{"0.1", "0.2", "-65", "2"}
+        << "DC: tonic firing, 33 spikes, the first at 54.2 ms; intervals from 4.2 ms to 7.7 ms, "
+           "about 132 Hz.";
+    QTest::newRow("rebound") << StimulusProtocol::HyperP << QByteArrayList{"0.03", "0.25", "-60", "4"}
+        << "HyperP: 2 rebound spikes after negative current, the first at 86.8 ms.";
+}
+
+// The announcement names the firing pattern first, for the model's firing
+// types, each run through the simulation.
+void TestRunWords::pattern()
+{
+    QFETCH(StimulusProtocol, protocol);
+    QFETCH(QByteArrayList, texts);
+    QFETCH(QString, announcement);
+    std::array<std::string, 4> parameters;
+    for (std::size_t k = 0; k < 4; ++k) parameters[k] = texts[qsizetype(k)].toStdString();
+    const Recorded run(protocol, parameters);
+    QVERIFY(!run.stoppedAt);
+    QCOMPARE(Announcement(run.Account(protocol), QLocale::c()), announcement);
 }
 
 void TestRunWords::potentialDescription_data()
@@ -165,8 +205,8 @@ void TestRunWords::failedRun_data()
     // v leaves the single range at step 135; from there it crosses at every
     // second step, and the run fails at step 512.
     QTest::newRow("a = 30 diverges") << QByteArrayList{"30", "0.2", "-65", "8"}
-        << "DC: stopped at 51.2 ms, v out of range from 13.5 ms on; drawn until 51.0 ms: 248 spikes, "
-           "the first at 1.6 ms, at I = 0; intervals of 0.2 ms, at 5,000 Hz."
+        << "DC: stopped at 51.2 ms, v out of range from 13.5 ms on; drawn until 51.0 ms: tonic firing, "
+           "248 spikes, the first at 1.6 ms, at I = 0; intervals of 0.2 ms, at 5,000 Hz."
         << "DC, a = 30, b = 0.2, c = -65, d = 8. Stopped at 51.2 ms, v out of range from 13.5 ms on; "
            "drawn until 51.0 ms. 248 spikes, at 1.6, 1.8, "
         << "DC, drawn until 51.1 ms: 0 until 50.5 ms, then 10 until 51.1 ms.";
@@ -175,7 +215,7 @@ void TestRunWords::failedRun_data()
         << "DC, a = 0.02, b = x, c = -65, d = 8. Stopped at its start, nothing drawn."
         << "DC: nothing drawn.";
     QTest::newRow("c unusable, at the first crossing") << QByteArrayList{"0.02", "0.2", "x", "8"}
-        << "DC: stopped at 54.3 ms; drawn until 54.2 ms: no spike; v stayed between -71.3 and 19.7 mV."
+        << "DC: stopped at 54.3 ms; drawn until 54.2 ms: silent; v stayed between -71.3 and 19.7 mV."
         << "DC, a = 0.02, b = 0.2, c = x, d = 8. Stopped at 54.3 ms; drawn until 54.2 ms. No spike. "
            "Lowest v -71.3 mV, at 7.4 ms. Highest v 19.7 mV, at 54.2 ms."
         << "DC, drawn until 54.2 ms: 0 until 50.5 ms, then 10 until 54.2 ms.";

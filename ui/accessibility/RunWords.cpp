@@ -2,9 +2,12 @@
 
 #include <QLocale>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "accessibility/CurrentWords.h"
+#include "accessibility/FiringPattern.h"
 #include "sim/RunRecord.h"
 #include "sim/Simulation.h"
 
@@ -49,35 +52,106 @@ QString Spikes(int n)
     return n == 1 ? QStringLiteral("1 spike") : QStringLiteral("%1 spikes").arg(n);
 }
 
-// The spikes in a clause: the first, the current at it where that tells
-// something, and how the intervals went.
+QString Whole(double x, const QLocale& locale) { return locale.toString(qint64(std::lround(x))); }
+
+QString Hz(int steps, const QLocale& locale) { return Whole(1000 / TimeOf(steps), locale); }
+
+// The sizes of bursts: "of 4 spikes", "of 3 to 7 spikes".
+QString Sizes(const std::vector<std::vector<int>>& bursts)
+{
+    std::size_t fewest = bursts.front().size(), most = fewest;
+    for (const auto& burst : bursts) {
+        fewest = std::min(fewest, burst.size());
+        most = std::max(most, burst.size());
+    }
+    return fewest == most ? QStringLiteral("of %1 spikes").arg(fewest)
+                          : QStringLiteral("of %1 to %2 spikes").arg(fewest).arg(most);
+}
+
+// The groups of spikes as the trace shows them, where there are bursts:
+// "5 bursts of 3 to 7 spikes, about every 60 ms"; "a burst of 3 spikes,
+// then 7 single spikes about every 32 ms".
+QString GroupsInWords(const std::vector<std::vector<int>>& groups, const QLocale& locale)
+{
+    std::vector<std::vector<int>> bursts;
+    std::vector<int> singles;
+    for (const auto& group : groups) {
+        if (group.size() > 1)
+            bursts.push_back(group);
+        else
+            singles.push_back(group.front());
+    }
+    const auto every = [&](int first, int last, std::size_t count) {
+        return Whole(TimeOf(last - first) / double(count - 1), locale);
+    };
+    if (singles.empty())
+        return QStringLiteral("%1 bursts %2, about every %3 ms")
+            .arg(bursts.size())
+            .arg(Sizes(bursts), every(bursts.front().front(), bursts.back().front(), bursts.size()));
+    const QString burst = bursts.size() == 1
+        ? QStringLiteral("a burst %1").arg(Sizes(bursts))
+        : QStringLiteral("%1 bursts %2").arg(bursts.size()).arg(Sizes(bursts));
+    if (bursts.size() == 1 && groups.front().size() > 1) {
+        if (singles.size() == 1) return burst + QStringLiteral(", then a single spike");
+        return burst + QStringLiteral(", then %1 single spikes about every %2 ms")
+                           .arg(singles.size())
+                           .arg(every(singles.front(), singles.back(), singles.size()));
+    }
+    return burst + (singles.size() == 1 ? QStringLiteral(" and a single spike")
+                                        : QStringLiteral(" and %1 single spikes").arg(singles.size()));
+}
+
+// The spikes in a clause: first what the trace looks like, silent, a
+// single spike, tonic, adapting or accelerating firing, or bursts; then the
+// first spike, the current at it where that tells something, and how the
+// intervals went.
 QString SpikeClause(const RunRecord& r, const QLocale& locale)
 {
     const auto& s = r.spikes;
     const int n = int(s.size());
     if (n == 0)
-        return QStringLiteral("no spike; v stayed between %1 and %2 mV")
+        return QStringLiteral("silent; v stayed between %1 and %2 mV")
             .arg(MilliVolts(r.lowestV, locale), MilliVolts(r.highestV, locale));
 
-    QString clause = QString::fromLatin1(n == 1 ? "%1, at %2 ms" : "%1, the first at %2 ms")
-                         .arg(Spikes(n), Ms(TimeOf(s.front()), locale));
+    const QString first = Ms(TimeOf(s.front()), locale);
+    if (AllRebound(r)) {
+        if (n == 1) return QStringLiteral("a single rebound spike after negative current, at %1 ms").arg(first);
+        return QStringLiteral("%1 rebound spikes after negative current, the first at %2 ms").arg(n).arg(first);
+    }
+    QString current;
     bool sameCurrent = n > 1;
     for (int step : s) sameCurrent = sameCurrent && r.CurrentAt(step) == r.CurrentAt(s.front());
-    if (!sameCurrent)
-        clause += QStringLiteral(", at I = %1").arg(Amount(r.CurrentAt(s.front()), locale));
-    if (n == 1) return clause;
+    if (!sameCurrent) current = QStringLiteral(", at I = %1").arg(Amount(r.CurrentAt(s.front()), locale));
+    if (n == 1) return QStringLiteral("a single spike, at %1 ms").arg(first) + current;
 
-    const double first = TimeOf(s[1]) - TimeOf(s[0]);
-    const double last = TimeOf(s[n - 1]) - TimeOf(s[n - 2]);
-    const auto hz = [&](double ms) { return locale.toString(qint64(std::lround(1000 / ms))); };
-    if (n == 2) return clause + QStringLiteral("; one interval of %1 ms").arg(Ms(first, locale));
-    const QString a = Ms(first, locale), b = Ms(last, locale);
+    const QString spikes = QStringLiteral("%1, the first at %2 ms").arg(Spikes(n), first) + current;
+    const std::vector<std::vector<int>> groups = SpikeGroups(s);
+    if (groups.size() > 1) return GroupsInWords(groups, locale) + QStringLiteral("; ") + spikes;
+
+    const int firstSteps = s[1] - s[0];
+    const int lastSteps = s[n - 1] - s[n - 2];
+    const QString a = Ms(TimeOf(s[1]) - TimeOf(s[0]), locale);
+    const QString b = Ms(TimeOf(s[n - 1]) - TimeOf(s[n - 2]), locale);
+    if (n == 2) return spikes + QStringLiteral("; one interval of %1 ms").arg(a);
+    switch (TrendOf(s)) {
+    case Trend::Adapting:
+        return QStringLiteral("adapting firing, ") + spikes +
+               QStringLiteral("; intervals from %1 ms to %2 ms, from %3 to %4 Hz")
+                   .arg(a, b, Hz(firstSteps, locale), Hz(lastSteps, locale));
+    case Trend::Accelerating:
+        return QStringLiteral("accelerating firing, ") + spikes +
+               QStringLiteral("; intervals from %1 ms down to %2 ms").arg(a, b);
+    case Trend::Tonic: break;
+    }
+    std::vector<int> intervals;
+    for (int k = 1; k < n; ++k) intervals.push_back(s[k] - s[k - 1]);
+    std::nth_element(intervals.begin(), intervals.begin() + intervals.size() / 2, intervals.end());
+    const QString hz = Hz(intervals[intervals.size() / 2], locale);
     if (a == b)
-        return clause + QStringLiteral("; intervals of %1 ms, at %2 Hz").arg(a, hz(first));
-    if (last > first)
-        return clause + QStringLiteral("; intervals from %1 ms to %2 ms, adapting from %3 to %4 Hz")
-                            .arg(a, b, hz(first), hz(last));
-    return clause + QStringLiteral("; intervals from %1 ms down to %2 ms").arg(a, b);
+        return QStringLiteral("tonic firing, ") + spikes +
+               QStringLiteral("; intervals of %1 ms, at %2 Hz").arg(a, hz);
+    return QStringLiteral("tonic firing, ") + spikes +
+           QStringLiteral("; intervals from %1 ms to %2 ms, about %3 Hz").arg(a, b, hz);
 }
 
 }  // namespace

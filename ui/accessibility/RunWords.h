@@ -25,10 +25,13 @@ struct RunAccount {
 // The protocol's button caption: "DC", "Pulses", "Graded" or "HyperP".
 QString Caption(StimulusProtocol protocol);
 
-// The run in one sentence, for the listener after a run: "DC: 7 spikes,
-// the first at 54.3 ms; intervals from 19.4 ms to 45.1 ms, adapting from
-// 52 to 22 Hz."; "HyperP: no spike; v stayed between -86.1 and -65 mV.";
-// for a failed run where it stopped and what it drew until then.
+// The run in one sentence, for the listener after a run: first the firing
+// pattern as the trace shows it (see FiringPattern.h), then the first
+// spike and the intervals: "DC: adapting firing, 7 spikes, the first at
+// 54.3 ms; intervals from 19.4 ms to 45.1 ms, from 52 to 22 Hz."; "DC: 5
+// bursts of 3 to 7 spikes, about every 60 ms; 25 spikes, the first at
+// 54.3 ms."; "HyperP: silent; v stayed between -86.1 and -65.0 mV."; for a
+// failed run where it stopped and what it drew until then.
 QString Announcement(const RunAccount& run, const QLocale& locale);
 
 // The potential panel's description after the run: the protocol and the

@@ -221,22 +221,23 @@ void TestAtSpi::protocols_data()
     const QList<int>& dc = DcCrossings;
     const QList<int>& graded = GradedCrossings;
     QTest::newRow("DC") << "DC" << dc
-        << QStringLiteral("DC: %1 spikes, the first at %2 ms; intervals from %3 ms to %4 ms, adapting from "
-                          "52 to 22 Hz.")
+        << QStringLiteral("DC: adapting firing, %1 spikes, the first at %2 ms; intervals from %3 ms to "
+                          "%4 ms, from 52 to 22 Hz.")
                .arg(dc.size()).arg(Ms(TimeOfStep(dc[0])), Ms(TimeOfStep(dc[1]) - TimeOfStep(dc[0])),
                                    Ms(TimeOfStep(dc[6]) - TimeOfStep(dc[5])))
         << "DC: 0 until 50.5 ms, then 10 until 300 ms.";
     QTest::newRow("Pulses") << "Pulses" << PulsesCrossings
-        << QStringLiteral("Pulses: 1 spike, at %1 ms, at I = 5.").arg(Ms(TimeOfStep(PulsesCrossings[0])))
+        << QStringLiteral("Pulses: a single spike, at %1 ms, at I = 5.").arg(Ms(TimeOfStep(PulsesCrossings[0])))
         << "Pulses: 0, with pulses of 5 from 50.5 to 54.5 ms, 5 from 57.4 to 61.4 ms, 5 from 64.5 to "
            "68.5 ms, 5 from 71.4 to 75.4 ms, -10 from 200.5 to 204.5 ms and 5 from 210.5 to 214.5 ms.";
     QTest::newRow("Graded") << "Graded" << graded
-        << QStringLiteral("Graded: %1 spikes, the first at %2 ms, at I = 4.5; intervals from %3 ms down to %4 ms.")
+        << QStringLiteral("Graded: accelerating firing, %1 spikes, the first at %2 ms, at I = 4.5; intervals "
+                          "from %3 ms down to %4 ms.")
                .arg(graded.size()).arg(Ms(TimeOfStep(graded[0])), Ms(TimeOfStep(graded[1]) - TimeOfStep(graded[0])),
                                        Ms(TimeOfStep(graded[12]) - TimeOfStep(graded[11])))
         << "Graded: rising from 0 at 0 ms to 30 at 300 ms.";
     QTest::newRow("HyperP") << "HyperP" << HyperPCrossings
-        << "HyperP: no spike; v stayed between -86.1 and -65.0 mV."
+        << "HyperP: silent; v stayed between -86.1 and -65.0 mV."
         << "HyperP: 0, with pulses of -20 from 50.5 to 54.5 ms and -20 from 200.5 to 209.4 ms.";
 }
 

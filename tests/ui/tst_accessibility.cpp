@@ -67,7 +67,10 @@ private slots:
     void descriptions_data();
     void descriptions();
     void runsAnnounced();
-    void failedRunAnnouncedBeforeItsMessage();
+    void unusableText_data();
+    void unusableText();
+    void divergence_data();
+    void divergence();
 };
 
 // The window is a frame, the panels charts, the announcer a notification
@@ -168,21 +171,66 @@ void TestAccessibility::runsAnnounced()
     QCOMPARE(watch.Names().last(), QStringLiteral("HyperP: silent; v stayed between -86.1 and -65.0 mV."));
 }
 
-// A failed run is announced with what it drew, and then the message follows
-// as before; the field's focus after it is the same.
-void TestAccessibility::failedRunAnnouncedBeforeItsMessage()
+void TestAccessibility::unusableText_data()
 {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a, read at the first step") << "A" << "abc";
+    QTest::newRow("b, read at the start") << "B" << "x";
+    QTest::newRow("c, read at the first crossing") << "C" << "x";
+}
+
+// A run that finds a text unusable shows no notification: the message
+// says it all. After it the field has the focus, its text selected.
+void TestAccessibility::unusableText()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
     Form1 form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    Field(form, "C")->setText(QStringLiteral("x"));
+    Field(form, field)->setText(text);
+    const Showings watch(form);
+    QCOMPARE(Click(form, "DCdep").size(), 1);
+    QCOMPARE(watch.Names(), QStringList());
+    QTRY_COMPARE(QApplication::focusWidget(), Field(form, field));
+    QCOMPARE(Field(form, field)->selectedText(), text);
+}
+
+void TestAccessibility::divergence_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QString>("announcement");
+    QTest::addColumn<QString>("named");  // the field the message names first
+    QTest::newRow("a = 30") << QStringList{"30", "0.2", "-65", "8"}
+        << "DC: diverged at 51.2 ms, v out of range from 13.5 ms on; 248 spikes drawn before." << "A";
+    QTest::newRow("b = 1e307, at the start") << QStringList{"0.02", "1e307", "-65", "8"}
+        << "DC: diverged at its start, nothing drawn." << "B";
+    QTest::newRow("c = -1e300") << QStringList{"0.02", "0.2", "-1e300", "8"} << QString() << "C";
+    QTest::newRow("d = 1e300") << QStringList{"0.02", "0.2", "-65", "1e300"} << QString() << "D";
+}
+
+// A diverged run is announced before its message; once the message is
+// closed, the field it names first has the focus, its text selected.
+void TestAccessibility::divergence()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(QString, announcement);
+    QFETCH(QString, named);
+    Form1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    for (qsizetype k = 0; k < 4; ++k) Field(form, Fields[k])->setText(texts[k]);
     const Showings watch(form);
     const QStringList messages = Click(form, "DCdep");
     QCOMPARE(messages.size(), 1);
-    QCOMPARE(watch.Names(), QStringList{"DC: stopped at 54.3 ms; drawn until 54.2 ms: silent; v stayed "
-                                        "between -71.3 and 19.7 mV."});
-    QVERIFY(!watch.showings.first().underMessage);
-    QTRY_COMPARE(QApplication::focusWidget(), Field(form, "C"));
+    QVERIFY2(messages[0].startsWith("The simulation diverged"), qPrintable(messages[0]));
+    QCOMPARE(watch.showings.size(), 1);
+    QVERIFY2(watch.showings[0].name.startsWith("DC: diverged at "), qPrintable(watch.showings[0].name));
+    if (!announcement.isNull()) QCOMPARE(watch.showings[0].name, announcement);
+    QVERIFY(!watch.showings[0].underMessage);
+    QTRY_COMPARE(QApplication::focusWidget(), Field(form, named));
+    QCOMPARE(Field(form, named)->selectedText(), Field(form, named)->text());
 }
 
 QTEST_MAIN(TestAccessibility)

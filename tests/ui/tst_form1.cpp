@@ -551,13 +551,11 @@ void TestForm1::badParameters()
         // Titled as an error, for a listener; the window keeps its caption.
         QCOMPARE(shown.title, QStringLiteral("Cannot run"));
         QCOMPARE(form.windowTitle(), QStringLiteral("Tessaroy (Quandrel, 2003)"));
-        // After a message about a field's text the field has the focus, its
-        // text selected for retyping; after a divergence the focus stays on
-        // the button that was clicked.
-        const bool aboutText = message.startsWith(field.toLower() + QLatin1Char(':'));
-        QWidget* const focus = aboutText ? Field(form, field) : Find(form, button);
-        QTRY_COMPARE(QApplication::focusWidget(), focus);
-        if (aboutText) QCOMPARE(Field(form, field)->selectedText(), text);
+        // After the message the field it is about, or after a divergence
+        // the one it names first (here the field changed), has the focus,
+        // its text selected for retyping.
+        QTRY_COMPARE(QApplication::focusWidget(), Field(form, field));
+        QCOMPARE(Field(form, field)->selectedText(), text);
     }
 
     // The program goes on.

@@ -28,6 +28,7 @@ namespace {
 struct Recorded {
     RunRecord record;
     std::optional<int> stoppedAt;
+    bool diverged = false;
     std::array<QString, 4> texts;
 
     Recorded(StimulusProtocol protocol, std::array<std::string, 4> parameters)
@@ -43,10 +44,11 @@ struct Recorded {
         } catch (const RunError& error) {
             potential.Settle();
             stoppedAt = StoppedAt(error, record);
+            diverged = dynamic_cast<const FloatingPointError*>(&error) != nullptr;
         }
         potential.Settle();
     }
-    RunAccount Account(StimulusProtocol protocol) const { return {protocol, texts, record, stoppedAt}; }
+    RunAccount Account(StimulusProtocol protocol) const { return {protocol, texts, record, stoppedAt, diverged}; }
 };
 
 const std::array<std::string, 4> Start{"0.02", "0.2", "-65", "8"};
@@ -205,23 +207,28 @@ void TestRunWords::failedRun_data()
     // v leaves the single range at step 135; from there it crosses at every
     // second step, and the run fails at step 512.
     QTest::newRow("a = 30 diverges") << QByteArrayList{"30", "0.2", "-65", "8"}
-        << "DC: stopped at 51.2 ms, v out of range from 13.5 ms on; drawn until 51.0 ms: tonic firing, "
-           "248 spikes, the first at 1.6 ms, at I = 0; intervals of 0.2 ms, at 5,000 Hz."
+        << "DC: diverged at 51.2 ms, v out of range from 13.5 ms on; 248 spikes drawn before."
         << "DC, a = 30, b = 0.2, c = -65, d = 8. Stopped at 51.2 ms, v out of range from 13.5 ms on; "
            "drawn until 51.0 ms. 248 spikes, at 1.6, 1.8, "
         << "DC, drawn until 51.1 ms: 0 until 50.5 ms, then 10 until 51.1 ms.";
+    QTest::newRow("b = 1e307 diverges at the start") << QByteArrayList{"0.02", "1e307", "-65", "8"}
+        << "DC: diverged at its start, nothing drawn."
+        << "DC, a = 0.02, b = 1e307, c = -65, d = 8. Stopped at its start, nothing drawn."
+        << "DC: nothing drawn.";
     QTest::newRow("b unusable, at the start") << QByteArrayList{"0.02", "x", "-65", "8"}
-        << "DC: stopped at its start, nothing drawn."
+        << ""
         << "DC, a = 0.02, b = x, c = -65, d = 8. Stopped at its start, nothing drawn."
         << "DC: nothing drawn.";
     QTest::newRow("c unusable, at the first crossing") << QByteArrayList{"0.02", "0.2", "x", "8"}
-        << "DC: stopped at 54.3 ms; drawn until 54.2 ms: silent; v stayed between -71.3 and 19.7 mV."
+        << ""
         << "DC, a = 0.02, b = 0.2, c = x, d = 8. Stopped at 54.3 ms; drawn until 54.2 ms. No spike. "
            "Lowest v -71.3 mV, at 7.4 ms. Highest v 19.7 mV, at 54.2 ms."
         << "DC, drawn until 54.2 ms: 0 until 50.5 ms, then 10 until 54.2 ms.";
 }
 
-// A failed run says where it stopped and what it drew until then.
+// A diverged run says where, and how many spikes it drew before; a run
+// that found a text unusable has no sentence of its own. Either way the
+// panels describe where it stopped and what it drew until then.
 void TestRunWords::failedRun()
 {
     QFETCH(QByteArrayList, texts);

@@ -4,6 +4,7 @@
 #include <QLocale>
 
 #include "accessibility/RunWords.h"
+#include "sim/RunError.h"
 
 namespace spiketrace {
 
@@ -31,30 +32,34 @@ RunAnnouncer::Run::Run(RunAnnouncer& announcer, StimulusProtocol protocol)
 void RunAnnouncer::Run::Completed()
 {
     potential_.Settle();
-    announcer_.Tell(protocol_, std::nullopt);
+    announcer_.Tell(protocol_, std::nullopt, false);
 }
 
 void RunAnnouncer::Run::Failed(const RunError& error)
 {
     potential_.Settle();
-    announcer_.Tell(protocol_, StoppedAt(error, announcer_.record_));
+    announcer_.Tell(protocol_, StoppedAt(error, announcer_.record_),
+                    dynamic_cast<const FloatingPointError*>(&error) != nullptr);
 }
 
 // The panels are described first, so that a listener who goes to them on
 // hearing the summary finds the run there. The notification is hidden and
 // shown again, so that a second run of the same summary is spoken again.
-void RunAnnouncer::Tell(StimulusProtocol protocol, std::optional<int> stoppedAt)
+void RunAnnouncer::Tell(StimulusProtocol protocol, std::optional<int> stoppedAt, bool diverged)
 {
     const QLocale locale;
     const RunAccount run{protocol,
                          {fields_[0]->text(), fields_[1]->text(), fields_[2]->text(),
                           fields_[3]->text()},
                          record_,
-                         stoppedAt};
+                         stoppedAt,
+                         diverged};
     potential_.widget->setAccessibleDescription(PotentialDescription(run, locale));
     current_.widget->setAccessibleDescription(CurrentDescription(run, locale));
+    const QString announcement = Announcement(run, locale);
+    if (announcement.isEmpty()) return;
     hide();
-    setAccessibleName(Announcement(run, locale));
+    setAccessibleName(announcement);
     show();
 }
 

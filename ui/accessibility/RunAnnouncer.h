@@ -17,7 +17,8 @@ class RunError;
 // invisible child that assistive tools see as a notification, shown anew
 // with a one-sentence summary when a run ends (a screen reader speaks a
 // notification when it is shown), and it describes both trace panels in
-// full. Before the first run the panels say "No run yet".
+// full. A run that found a text unusable shows nothing: the message about
+// it follows at once. Before the first run the panels say "No run yet".
 class RunAnnouncer : public QWidget {
     Q_OBJECT
 
@@ -50,7 +51,7 @@ public:
     };
 
 private:
-    void Tell(StimulusProtocol protocol, std::optional<int> stoppedAt);
+    void Tell(StimulusProtocol protocol, std::optional<int> stoppedAt, bool diverged);
 
     Chart potential_;
     Chart current_;

@@ -167,14 +167,25 @@ QString Caption(StimulusProtocol protocol)
     return QStringLiteral("HyperP");
 }
 
+// The spikes a diverged run drew came more and more from the blow-up
+// itself, so they are counted, not described.
+QString Divergence(const RunAccount& run, const QLocale& locale)
+{
+    const RunRecord& r = run.record;
+    if (*run.stoppedAt == 0 || !SomethingDrawn(r)) return QStringLiteral("diverged at its start, nothing drawn");
+    QString s = QStringLiteral("diverged at %1 ms").arg(Ms(TimeOf(*run.stoppedAt), locale));
+    if (r.outOfRange)
+        s += QStringLiteral(", v out of range from %1 ms on").arg(Ms(TimeOf(r.outOfRange), locale));
+    const int n = int(r.spikes.size());
+    return s + (n == 0 ? QStringLiteral("; no spike drawn before")
+                       : QStringLiteral("; %1 drawn before").arg(Spikes(n)));
+}
+
 QString Announcement(const RunAccount& run, const QLocale& locale)
 {
-    QString s = Caption(run.protocol) + QStringLiteral(": ");
-    if (run.stoppedAt) {
-        s += Stop(run, locale);
-        if (!SomethingDrawn(run.record)) return s + QLatin1Char('.');
-        s += QStringLiteral(": ");
-    }
+    if (run.stoppedAt && !run.diverged) return QString();
+    const QString s = Caption(run.protocol) + QStringLiteral(": ");
+    if (run.stoppedAt) return s + Divergence(run, locale) + QLatin1Char('.');
     return s + SpikeClause(run.record, locale) + QLatin1Char('.');
 }
 

@@ -13,13 +13,14 @@ namespace spiketrace {
 struct RunRecord;
 
 // A run as the words about it need it: its protocol, the texts of a to d
-// it ran with, what it drew, and where it stopped if it failed (the step;
-// 0 for its start).
+// it ran with, what it drew, where it stopped if it failed (the step; 0 for
+// its start), and whether it failed because the model diverged.
 struct RunAccount {
     StimulusProtocol protocol;
     std::array<QString, 4> parameters;
     const RunRecord& record;
     std::optional<int> stoppedAt;
+    bool diverged = false;
 };
 
 // The protocol's button caption: "DC", "Pulses", "Graded" or "HyperP".
@@ -31,7 +32,10 @@ QString Caption(StimulusProtocol protocol);
 // 54.3 ms; intervals from 19.4 ms to 45.1 ms, from 52 to 22 Hz."; "DC: 5
 // bursts of 3 to 7 spikes, about every 60 ms; 25 spikes, the first at
 // 54.3 ms."; "HyperP: silent; v stayed between -86.1 and -65.0 mV."; for a
-// failed run where it stopped and what it drew until then.
+// run that diverged where, and how many spikes it drew before: "DC:
+// diverged at 51.2 ms, v out of range from 13.5 ms on; 248 spikes drawn
+// before." A run that found a text unusable has no sentence of its own
+// (an empty text): its message says it all.
 QString Announcement(const RunAccount& run, const QLocale& locale);
 
 // The potential panel's description after the run: the protocol and the

@@ -45,13 +45,14 @@ QString Typed(double x, const QLocale& locale)
 // and an increment d of u of a few units; a run that diverges with either
 // beyond a thousand in size owes it to that one, and a or b are not to be
 // blamed. The suggestions are the start-up values.
+bool FarBeyond(std::optional<double> value) { return value && std::abs(*value) > 1000; }
+
 QString Advice(const FloatingPointError& diverged, const QLocale& locale)
 {
-    constexpr double FarBeyond = 1000;
     const std::optional<double> c = diverged.Value(Parameter::C);
     const std::optional<double> d = diverged.Value(Parameter::D);
-    const bool farC = c && std::abs(*c) > FarBeyond;
-    const bool farD = d && std::abs(*d) > FarBeyond;
+    const bool farC = FarBeyond(c);
+    const bool farD = FarBeyond(d);
     if (farC && farD)
         return QStringLiteral(" c = %1 and d = %2 are far beyond the model's usual values; "
                               "try c = %3 and d = %4.")
@@ -148,6 +149,16 @@ QString ErrorMessage(const RunError& error, const QLocale& locale)
                    .arg(diverged->Step()) + advice;
     }
     return QString::fromStdString(error.what());
+}
+
+// The start's message names b, in b × (−65); the advice names c, d, or a
+// before b.
+Parameter NamedFirst(const FloatingPointError& diverged)
+{
+    if (diverged.Step() == 0) return Parameter::B;
+    if (FarBeyond(diverged.Value(Parameter::C))) return Parameter::C;
+    if (FarBeyond(diverged.Value(Parameter::D))) return Parameter::D;
+    return Parameter::A;
 }
 
 }  // namespace spiketrace

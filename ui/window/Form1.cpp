@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <optional>
 
 #include "accessibility/FieldAccessible.h"
 #include "accessibility/RunAnnouncer.h"
@@ -201,9 +202,14 @@ void Form1::Report(const RunError& error)
     // Where no window manager hands the activation back (a bare X server),
     // the window asks for it itself, so that the keyboard reaches it again.
     activateWindow();
-    // The user retypes the text the message was about at once.
-    if (const auto* bad = dynamic_cast<const ParameterError*>(&error)) {
-        QLineEdit* const field = Field(bad->Field());
+    // The user retypes the text the message was about at once, or the one
+    // it names first where the model diverged.
+    std::optional<Parameter> retyped;
+    if (const auto* bad = dynamic_cast<const ParameterError*>(&error)) retyped = bad->Field();
+    if (const auto* diverged = dynamic_cast<const FloatingPointError*>(&error))
+        retyped = NamedFirst(*diverged);
+    if (retyped) {
+        QLineEdit* const field = Field(*retyped);
         field->setFocus(Qt::OtherFocusReason);
         field->selectAll();
     }

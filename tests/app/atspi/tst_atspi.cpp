@@ -71,6 +71,14 @@ QString Description(const Object& o)
     return Take(atspi_accessible_get_description(o.a, nullptr));
 }
 AtspiRole Role(const Object& o) { return atspi_accessible_get_role(o.a, nullptr); }
+bool Focused(const Object& o)
+{
+    atspi_accessible_clear_cache(o.a);
+    AtspiStateSet* states = atspi_accessible_get_state_set(o.a);
+    const bool focused = states && atspi_state_set_contains(states, ATSPI_STATE_FOCUSED);
+    if (states) g_object_unref(states);
+    return focused;
+}
 
 // The first object under `root` (itself included) for which `match` holds.
 Object Find(const Object& root, const std::function<bool(const Object&)>& match)
@@ -279,9 +287,11 @@ void TestAtSpi::protocols()
     QCOMPARE(Press(caption), announcement);
 }
 
-// With a = 30 the model diverges. The run says where it stopped, its own
-// failing step as the simulation finds it, and what was drawn; then the
-// message box follows, titled as an error, and is closed through AT-SPI.
+// With a = 30 the model diverges. The run says where, its own failing
+// step as the simulation finds it, and how many spikes were drawn, with no
+// rates; then the message box follows, titled as an error, and is closed
+// through AT-SPI, and the field of a, which the message names first, has
+// the focus.
 void TestAtSpi::divergingRun()
 {
     std::optional<int> failing;
@@ -307,8 +317,10 @@ void TestAtSpi::divergingRun()
 
     const QString stopped = QStringLiteral("stopped at %1 ms").arg(Ms(TimeOfStep(*failing)));
     const QString said = Press("DC");
-    QVERIFY2(said.startsWith("DC: " + stopped), qPrintable(said));
-    QVERIFY2(said.contains("; drawn until "), qPrintable(said));
+    QVERIFY2(said.startsWith(QStringLiteral("DC: diverged at %1 ms").arg(Ms(TimeOfStep(*failing)))),
+             qPrintable(said));
+    QVERIFY2(said.endsWith(" spikes drawn before."), qPrintable(said));
+    QVERIFY2(!said.contains("Hz"), qPrintable(said));
     const QString potential = Description(Find(window_, ATSPI_ROLE_CHART, "Membrane potential trace"));
     QVERIFY2(potential.startsWith("DC, a = 30, b = 0.2, c = -65, d = 8. S" + stopped.mid(1)), qPrintable(potential));
     const QString current = Description(Find(window_, ATSPI_ROLE_CHART, "Input current trace"));
@@ -332,6 +344,10 @@ void TestAtSpi::divergingRun()
     while (Find(app, ATSPI_ROLE_ALERT) && !closed.hasExpired()) QTest::qWait(50);
     QVERIFY(!Find(app, ATSPI_ROLE_ALERT));
     QCOMPARE(program_.state(), QProcess::Running);
+    // The message names a first: its field has the focus.
+    const QDeadlineTimer focused(TimeoutMs);
+    while (!Focused(a) && !focused.hasExpired()) QTest::qWait(50);
+    QVERIFY(Focused(a));
 }
 
 // Reported skipped (77) where the private session bus, the accessibility

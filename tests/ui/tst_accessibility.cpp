@@ -24,9 +24,22 @@ QWidget* Announcer(const Form1& form) { return Find(form, "RunAnnouncement"); }
 
 QString Description(QObject* object) { return Interface(object)->text(QAccessible::Description); }
 
+// What the notification says, as assistive tools read it: it has no name,
+// and one label, its text.
+QString Said(const Form1& form)
+{
+    QAccessibleInterface* notification = Interface(Announcer(form));
+    if (!notification->text(QAccessible::Name).isEmpty() || notification->childCount() != 1)
+        return QStringLiteral("a notification with a name, or not one label");
+    QAccessibleInterface* label = notification->child(0);
+    return label->role() == QAccessible::StaticText ? label->text(QAccessible::Name)
+                                                    : QStringLiteral("no label");
+}
+
 // Each showing of the announcer, as the accessibility bridge tells it on
-// (Qt sends its ObjectShow when the widget is shown): its name then, the
-// potential panel's description then, and whether a message box was open.
+// (Qt sends its ObjectShow when the widget is shown): what it says then,
+// the potential panel's description then, and whether a message box was
+// open.
 class Showings : public QObject {
 public:
     struct Showing {
@@ -44,10 +57,10 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
+    bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() == QEvent::Show)
-            showings.append({static_cast<QWidget*>(watched)->accessibleName(),
+            showings.append({Said(form_),
                              Description(Find(form_, "V_MAP")),
                              QApplication::activeModalWidget() != nullptr});
         return false;

@@ -1,5 +1,6 @@
 #include "accessibility/RunAnnouncer.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 
@@ -10,10 +11,16 @@ namespace spiketrace {
 
 RunAnnouncer::RunAnnouncer(QWidget* window, Chart potential, Chart current,
                            std::array<const QLineEdit*, 4> fields)
-    : QWidget(window), potential_(potential), current_(current), fields_(fields)
+    : QWidget(window),
+      potential_(potential),
+      current_(current),
+      fields_(fields),
+      text_(new QLabel(this))
 {
     setObjectName(QStringLiteral("RunAnnouncement"));
     setGeometry(0, 0, 0, 0);
+    text_->setObjectName(QStringLiteral("RunAnnouncementText"));
+    text_->setTextFormat(Qt::PlainText);
     hide();
     for (QWidget* panel : {potential.widget, current.widget})
         panel->setAccessibleDescription(QStringLiteral("No run yet"));
@@ -43,8 +50,7 @@ void RunAnnouncer::Run::Failed(const RunError& error)
 }
 
 // The panels are described first, so that a listener who goes to them on
-// hearing the summary finds the run there. The notification is hidden and
-// shown again, so that a second run of the same summary is spoken again.
+// hearing the summary finds the run there.
 void RunAnnouncer::Tell(StimulusProtocol protocol, std::optional<int> stoppedAt, bool diverged)
 {
     const QLocale locale;
@@ -57,9 +63,18 @@ void RunAnnouncer::Tell(StimulusProtocol protocol, std::optional<int> stoppedAt,
     potential_.widget->setAccessibleDescription(PotentialDescription(run, locale));
     current_.widget->setAccessibleDescription(CurrentDescription(run, locale));
     const QString announcement = Announcement(run, locale);
-    if (announcement.isEmpty()) return;
+    if (!announcement.isEmpty()) Say(announcement);
+}
+
+// A screen reader speaks the notification's role and then the labels in
+// it; it shows those labels in braille and keeps them in its notification
+// history, but leaves out any label whose text the notification's name
+// holds. So the notification has no name of its own and says its text
+// through a label.
+void RunAnnouncer::Say(const QString& text)
+{
     hide();
-    setAccessibleName(announcement);
+    text_->setText(text);
     show();
 }
 

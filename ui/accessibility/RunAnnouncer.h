@@ -7,6 +7,7 @@
 #include "sim/RunRecord.h"
 #include "sim/StimulusProtocol.h"
 
+class QLabel;
 class QLineEdit;
 
 namespace spiketrace {
@@ -50,12 +51,17 @@ public:
         CurrentRecorder current_;
     };
 
+    // Shows the notification anew with the text, a sentence, so that a
+    // screen reader speaks it even where it is the same as before.
+    void Say(const QString& text);
+
 private:
     void Tell(StimulusProtocol protocol, std::optional<int> stoppedAt, bool diverged);
 
     Chart potential_;
     Chart current_;
     std::array<const QLineEdit*, 4> fields_;
+    QLabel* text_;
     RunRecord record_;
 };
 

@@ -99,7 +99,22 @@ Object Find(const Object& root, AtspiRole role, const QString& name = QString())
     });
 }
 
-// The notifications shown (state showing set), in order, by their name.
+// What a notification says as a screen reader takes it, speech, braille
+// and history alike: the text of the labels in it, where the notification
+// has no name that holds it. It has one label.
+QString Said(const Object& notification)
+{
+    if (!Name(notification).isEmpty()) return QStringLiteral("a notification with a name");
+    if (atspi_accessible_get_child_count(notification.a, nullptr) != 1) return QStringLiteral("not one label");
+    const Object label(atspi_accessible_get_child_at_index(notification.a, 0, nullptr));
+    if (!label || Role(label) != ATSPI_ROLE_LABEL) return QStringLiteral("no label");
+    AtspiStateSet* states = atspi_accessible_get_state_set(label.a);
+    const bool showing = states && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
+    if (states) g_object_unref(states);
+    return showing ? Name(label) : QStringLiteral("a label not showing");
+}
+
+// What the notifications shown (state showing set) said, in order.
 QStringList announcements;
 
 // The listener owns the event it is handed.
@@ -108,7 +123,7 @@ void OnShowing(AtspiEvent* event, void*)
     if (event->detail1 == 1 && event->source &&
         atspi_accessible_get_role(event->source, nullptr) == ATSPI_ROLE_NOTIFICATION) {
         atspi_accessible_clear_cache(event->source);
-        announcements << Take(atspi_accessible_get_name(event->source, nullptr));
+        announcements << Said(Object(static_cast<AtspiAccessible*>(g_object_ref(event->source))));
     }
     g_boxed_free(ATSPI_TYPE_EVENT, event);
 }

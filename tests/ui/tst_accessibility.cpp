@@ -80,6 +80,8 @@ private slots:
     void descriptions_data();
     void descriptions();
     void runsAnnounced();
+    void reset_data();
+    void reset();
     void unusableText_data();
     void unusableText();
     void divergence_data();
@@ -182,6 +184,34 @@ void TestAccessibility::runsAnnounced()
 
     QCOMPARE(Click(form, "HyperP"), QStringList());
     QCOMPARE(watch.Names().last(), QStringLiteral("HyperP: silent; v stayed between -86.1 and -65.0 mV."));
+}
+
+void TestAccessibility::reset_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("C") << "C" << "Defaults: a 0.02, b 0.2, c -65, d 8.";
+    QTest::newRow("German") << "de_DE" << "Defaults: a 0,02, b 0,2, c -65, d 8.";
+    QTest::newRow("Swedish") << "sv_SE" << "Defaults: a 0,02, b 0,2, c \u221265, d 8.";
+}
+
+// Reset tells the defaults it wrote, in the locale's forms, and again
+// where they stood already.
+void TestAccessibility::reset()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, said);
+    const QLocale before;
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+    QLocale::setDefault(QLocale(locale));
+    Form1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    Field(form, "C")->setText(QStringLiteral("-50"));
+    const Showings watch(form);
+    QCOMPARE(Click(form, "Reset"), QStringList());
+    QCOMPARE(Click(form, "Reset"), QStringList());
+    QCOMPARE(watch.Names(), (QStringList{said, said}));
 }
 
 void TestAccessibility::unusableText_data()

@@ -66,6 +66,13 @@ void RunAnnouncer::Tell(StimulusProtocol protocol, std::optional<int> stoppedAt,
     if (!announcement.isEmpty()) Say(announcement);
 }
 
+// In the fields' own texts, which Reset wrote in the locale's forms.
+void RunAnnouncer::TellDefaults()
+{
+    Say(QStringLiteral("Defaults: a %1, b %2, c %3, d %4.")
+            .arg(fields_[0]->text(), fields_[1]->text(), fields_[2]->text(), fields_[3]->text()));
+}
+
 // A screen reader speaks the notification's role and then the labels in
 // it; it shows those labels in braille and keeps them in its notification
 // history, but leaves out any label whose text the notification's name

@@ -51,12 +51,16 @@ public:
         CurrentRecorder current_;
     };
 
-    // Shows the notification anew with the text, a sentence, so that a
-    // screen reader speaks it even where it is the same as before.
-    void Say(const QString& text);
+    // Tells the texts of a to d, once Reset has written the defaults:
+    // "Defaults: a 0.02, b 0.2, c -65, d 8."
+    void TellDefaults();
+
 
 private:
     void Tell(StimulusProtocol protocol, std::optional<int> stoppedAt, bool diverged);
+    // Shows the notification anew with the text, a sentence, so that a
+    // screen reader speaks it even where it is the same as before.
+    void Say(const QString& text);
 
     Chart potential_;
     Chart current_;

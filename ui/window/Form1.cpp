@@ -154,6 +154,7 @@ void Form1::Reset_Click()
     B->setText(locale.toString(0.2, 'g', QLocale::FloatingPointShortest));
     C->setText(locale.toString(qint16(-65)));
     D->setText(locale.toString(qint16(8)));
+    announcer_->TellDefaults();
 }
 
 QLineEdit* Form1::Field(Parameter parameter) const

@@ -35,7 +35,8 @@ public:
     void Pulses_Click();
     void Graded_Click();
     void HyperP_Click();
-    // Writes the default parameters back into the fields, nothing else.
+    // Writes the default parameters back into the fields, and tells a
+    // listener so; nothing else.
     void Reset_Click();
 
     const InputCurrent& Current() const { return I; }

@@ -90,7 +90,8 @@ private slots:
 
 // The window is a frame, the panels charts, the announcer a notification
 // that takes no room and no focus; the raised "2" is not among the
-// window's children, and the first equation is named as it is read.
+// window's children, the equations are named as they are read, the spike
+// rule in words, and the field names without the arrow.
 void TestAccessibility::tree()
 {
     Form1 form;
@@ -116,11 +117,19 @@ void TestAccessibility::tree()
     QCOMPARE(window->indexOfChild(Interface(Find(form, "Label3"))), -1);
     for (const char* name : {"Label1", "Label2", "Label4", "Label7", "V_MAP", "A", "DCdep", "Reset"})
         QVERIFY2(children.contains(Find(form, name)), name);
+    QCOMPARE(Interface(Find(form, "Label1"))->text(QAccessible::Name), QStringLiteral("a: b: c: d: Simulate"));
     QCOMPARE(Interface(Find(form, "Label2"))->text(QAccessible::Name),
              QStringLiteral("dv/dt = 0.04 v squared + 5 v + 140 \u2212 u + I"));
+    QCOMPARE(Interface(Find(form, "Label4"))->text(QAccessible::Name), QStringLiteral("du/dt = a (b v \u2212 u)"));
+    QCOMPARE(Interface(Find(form, "Label5"))->text(QAccessible::Name),
+             QStringLiteral("If v is greater than 30 mV, then v becomes c and u becomes u plus d"));
     // On the screen the labels stay as they are.
+    QCOMPARE(Find<QLabel>(form, "Label1")->text(),
+             QStringLiteral("a:          b:          c:          d:              Simulate ->"));
     QCOMPARE(Find<QLabel>(form, "Label2")->text(), QStringLiteral("dv/dt = 0.04 v   + 5 v + 140 - u + I "));
     QCOMPARE(Find<QLabel>(form, "Label3")->text(), QStringLiteral("2"));
+    QCOMPARE(Find<QLabel>(form, "Label4")->text(), QStringLiteral("du/dt = a ( b v - u )"));
+    QCOMPARE(Find<QLabel>(form, "Label5")->text(), QStringLiteral("If v > 30 mV,   then v = c,  u = u + d "));
     QVERIFY(Find(form, "Label3")->isVisible());
 }
 

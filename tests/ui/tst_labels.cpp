@@ -149,9 +149,10 @@ void TestLabels::fit()
     // left of its field, and "Simulate ->" in the half of its gap nearer "DC".
     const QLabel* names = Find<QLabel>(form, "Label1");
     QCOMPARE(names->text().size(), 63);
+    // Its accessible name is the text read out, without the arrow.
     QCOMPARE(QAccessible::queryAccessibleInterface(const_cast<QLabel*>(names))
                  ->text(QAccessible::Name),
-             names->text());
+             names->text().simplified().chopped(3));
     const char* fields[] = {"A", "B", "C", "D"};
     double from = names->x();
     for (int i = 0; i < 4; ++i) {

@@ -87,7 +87,8 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     QWidget* const order[] = {A, B, DCdep, C, D, Reset, Graded, HyperP, Pulses};
     for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
     A->setFocus();
-    DescribeControls({DCdep, Pulses, Graded, HyperP}, {A, B, C, D}, Label2, Label3);
+    DescribeControls({DCdep, Pulses, Graded, HyperP}, {A, B, C, D},
+                     {Label1, Label2, Label3, Label4, Label5});
     announcer_ = new RunAnnouncer(this, {V_MAP, *V_MAP}, {I_MAP, *I_MAP}, {A, B, C, D});
 
     labels_ = {this,

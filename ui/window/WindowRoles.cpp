@@ -78,7 +78,7 @@ void InstallWindowRoles()
 }
 
 void DescribeControls(const std::array<QPushButton*, 4>& protocols,
-                      const std::array<QLineEdit*, 4>& fields, QLabel* equation, QLabel* square)
+                      const std::array<QLineEdit*, 4>& fields, const EquationLabels& labels)
 {
     const QLocale locale;
     const StimulusProtocol each[] = {StimulusProtocol::DCdep, StimulusProtocol::Pulses,
@@ -97,8 +97,15 @@ void DescribeControls(const std::array<QPushButton*, 4>& protocols,
         "d: what a spike adds to the recovery variable u",
     };
     for (std::size_t k = 0; k < 4; ++k) fields[k]->setAccessibleDescription(QLatin1String(meaning[k]));
-    equation->setAccessibleName(QStringLiteral("dv/dt = 0.04 v squared + 5 v + 140 \u2212 u + I"));
-    square->setProperty(Hidden, true);
+    // A speech synthesiser drops "-" and ">" or says "hyphen": the names
+    // say the minus as the sign it is, the rule in words, and leave the
+    // arrow before the buttons out.
+    labels.names->setAccessibleName(QStringLiteral("a: b: c: d: Simulate"));
+    labels.v->setAccessibleName(QStringLiteral("dv/dt = 0.04 v squared + 5 v + 140 \u2212 u + I"));
+    labels.square->setProperty(Hidden, true);
+    labels.u->setAccessibleName(QStringLiteral("du/dt = a (b v \u2212 u)"));
+    labels.spike->setAccessibleName(
+        QStringLiteral("If v is greater than 30 mV, then v becomes c and u becomes u plus d"));
 }
 
 }  // namespace spiketrace

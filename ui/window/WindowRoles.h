@@ -16,12 +16,24 @@ namespace spiketrace {
 // is kept for the widget's life.
 void InstallWindowRoles();
 
+// The labels that show the field names and the model: Label1, the
+// equation of v with its raised "2" (Label2, Label3), the equation of u
+// and the spike rule (Label4, Label5).
+struct EquationLabels {
+    QLabel* names;
+    QLabel* v;
+    QLabel* square;
+    QLabel* u;
+    QLabel* spike;
+};
+
 // What assistive tools say of the controls: each stimulus button (DC,
 // Pulses, Graded, HyperP) describes its current in words, each field its
-// parameter; the first equation is named as it is read, with the raised
-// "2" after its v, a label of its own, left out of the tree. The texts on
-// the screen stay as they are.
+// parameter; the equations are named as they are read, the first with the
+// raised "2" after its v, a label of its own, left out of the tree; the
+// spike rule is named in words, and the field names without the arrow
+// before the buttons. The texts on the screen stay as they are.
 void DescribeControls(const std::array<QPushButton*, 4>& protocols,
-                      const std::array<QLineEdit*, 4>& fields, QLabel* equation, QLabel* square);
+                      const std::array<QLineEdit*, 4>& fields, const EquationLabels& labels);
 
 }  // namespace spiketrace

@@ -204,8 +204,9 @@ void TestAtSpi::cleanupTestCase()
 }
 
 // The window is a frame with its caption; the panels are charts that say
-// there was no run yet; the first equation is named as it is read, and no
-// label "2" is left in the tree.
+// there was no run yet; the equations are named as they are read, the
+// spike rule in words, the field names without the arrow, and no label "2"
+// is left in the tree.
 void TestAtSpi::tree()
 {
     QCOMPARE(Name(window_), QStringLiteral("Tessaroy (Quandrel, 2003)"));
@@ -215,6 +216,8 @@ void TestAtSpi::tree()
         QCOMPARE(Description(panel), QStringLiteral("No run yet"));
     }
     QVERIFY(Find(window_, ATSPI_ROLE_LABEL, "dv/dt = 0.04 v squared + 5 v + 140 \u2212 u + I"));
+    QVERIFY(Find(window_, ATSPI_ROLE_LABEL, "If v is greater than 30 mV, then v becomes c and u becomes u plus d"));
+    QVERIFY(Find(window_, ATSPI_ROLE_LABEL, "a: b: c: d: Simulate"));
     QVERIFY(!Find(window_, ATSPI_ROLE_LABEL, "2"));
     QVERIFY(Find(window_, ATSPI_ROLE_NOTIFICATION));
     QCOMPARE(Description(Find(window_, ATSPI_ROLE_PUSH_BUTTON, "DC")),

@@ -18,6 +18,7 @@ int StepOf(float x) { return static_cast<int>(std::lround(double(x) / StepMs)); 
 void PotentialRecorder::Clear()
 {
     record_.spikes.clear();
+    record_.resets.clear();
     record_.lastStep = -1;
     record_.outOfRange = 0;
     pendingStep_ = -1;
@@ -35,8 +36,9 @@ void PotentialRecorder::LineTo(float x, float y, Rgb colour)
     panel_.LineTo(x, y, colour);
     const int step = StepOf(x);
     if (step == pendingStep_ && step > 0) {
-        // The pending point was the peak of a spike.
+        // The pending point was the peak of a spike, and this one its reset.
         record_.spikes.push_back(step);
+        record_.resets.push_back(50 - double(y));
         pendingStep_ = -1;
     }
     Note(step, y);

@@ -7,13 +7,14 @@
 namespace spiketrace {
 
 // What a run has drawn, in the model's terms: the steps at which v crossed
-// 30 mV, the lowest and highest v of the trace between the spikes and when,
+// 30 mV and the v it was reset to, the lowest and highest v of the trace between the spikes and when,
 // the input current at every step, and how far the run got. A run that
 // fails leaves the record of what it drew up to the failure. Points whose
 // v is beyond single precision reach the panel as infinite coordinates,
 // which it skips: they are not drawn, and not counted.
 struct RunRecord {
     std::vector<int> spikes;       // the crossing steps, 1 to 3000, in order
+    std::vector<double> resets;    // resets[k]: v after spike k, where its stroke ends
     std::vector<double> current;   // current[step], for the steps drawn (0 for the start)
     int lastStep = -1;             // the last step drawn; -1 before the start is drawn
     int outOfRange = 0;            // the first step whose v was beyond single precision, or 0
@@ -26,6 +27,7 @@ struct RunRecord {
     void Reset()
     {
         spikes.clear();
+        resets.clear();
         current.clear();
         lastStep = -1;
         outOfRange = 0;

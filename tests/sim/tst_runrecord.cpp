@@ -84,8 +84,8 @@ void TestRunRecord::completedRun_data()
     QTest::newRow("HyperP") << StimulusProtocol::HyperP << HyperPCrossings;
 }
 
-// The record passes on every operation, finds the reference crossings,
-// the current the protocol gives each step (element j for the steps that
+// The record passes on every operation, finds the reference crossings and
+// the resets to c, the current the protocol gives each step (element j for the steps that
 // round to millisecond j), and the extremes of v among the points that
 // are not peaks.
 void TestRunRecord::completedRun()
@@ -97,6 +97,8 @@ void TestRunRecord::completedRun()
     const RunRecord& r = run.record;
 
     QCOMPARE(QList<int>(r.spikes.begin(), r.spikes.end()), crossings);
+    // Each spike's stroke ends at c.
+    QCOMPARE(r.resets, std::vector<double>(crossings.size(), -65.0));
     QCOMPARE(r.lastStep, 3000);
     QCOMPARE(r.outOfRange, 0);
     QCOMPARE(run.potential.points.size(), std::size_t(3001 + crossings.size()));

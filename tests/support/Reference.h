@@ -39,6 +39,14 @@ inline const QList<int> GradedCrossings = {449,  859,  1172, 1435, 1666, 1875, 2
                                            2245, 2412, 2570, 2720, 2863, 3000};
 inline const QList<int> HyperPCrossings = {};
 
+// With c = -50 and d = 2 (a chattering neuron) and the other start-up
+// texts, the DC run fires five bursts: the crossing steps.
+inline const std::array<std::string_view, 4> ChatteringTexts = {"0.02", "0.2", "-50", "2"};
+inline const QList<int> ChatteringCrossings = {543,  559,  576,  595,  616,  641,  672,
+                                               1137, 1158, 1182, 1212, 1263, 1744, 1765,
+                                               1789, 1818, 1867, 2348, 2369, 2393, 2422,
+                                               2472, 2953, 2974, 2998};
+
 inline constexpr int DcOperations = 6011;
 inline constexpr int PulsesOperations = 6005;
 inline constexpr int GradedOperations = 6017;

@@ -80,6 +80,7 @@ private slots:
     void descriptions_data();
     void descriptions();
     void runsAnnounced();
+    void chartItems();
     void reset_data();
     void reset();
     void unusableText_data();
@@ -193,6 +194,56 @@ void TestAccessibility::runsAnnounced()
 
     QCOMPARE(Click(form, "HyperP"), QStringList());
     QCOMPARE(watch.Names().last(), QStringLiteral("HyperP: silent; v stayed between -86.1 and -65.0 mV."));
+}
+
+// The names of a chart's children, checking that each knows its place in
+// the tree and where it is.
+QStringList ChildNames(QAccessibleInterface* chart)
+{
+    QStringList names;
+    for (int k = 0; k < chart->childCount(); ++k) {
+        QAccessibleInterface* child = chart->child(k);
+        if (child->parent() != chart || chart->indexOfChild(child) != k ||
+            child->role() != QAccessible::ListItem || child->state().focusable ||
+            chart->childAt(child->rect().center().x(), child->rect().center().y()) != child)
+            return {QStringLiteral("child %1 out of place").arg(k)};
+        names << child->text(QAccessible::Name);
+    }
+    return names;
+}
+
+// The panels' children are what the last run drew: the spikes, or the
+// extremes of v where there was none, and the current's parts; nothing
+// before a run, or after a run that drew nothing.
+void TestAccessibility::chartItems()
+{
+    Form1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QAccessibleInterface* potential = Interface(Find(form, "V_MAP"));
+    QAccessibleInterface* current = Interface(Find(form, "I_MAP"));
+    QCOMPARE(potential->childCount(), 0);
+
+    ExpectDcReference(form);
+    const QStringList spikes = ChildNames(potential);
+    QCOMPARE(spikes.size(), DcCrossings.size());
+    QCOMPARE(spikes[2], QStringLiteral("spike 3 of 7, at 118.9 ms, 45.2 ms after the last, 22 Hz"));
+    // Where the stroke is, in the panel.
+    const QRect third = potential->child(2)->rect().translated(-potential->rect().topLeft());
+    QCOMPARE(third, QRect(1 + ColumnOf(118.9), 1 + CrossingRow, 1, ResetRow - CrossingRow + 1));
+
+    QCOMPARE(Click(form, "HyperP"), QStringList());
+    QCOMPARE(ChildNames(potential),
+             (QStringList{"highest v -65.0 mV, at 0.0 ms", "lowest v -86.1 mV, at 54.0 ms"}));
+    QCOMPARE(ChildNames(current),
+             (QStringList{"part 1 of 5, 0 from 0 to 50.5 ms", "part 2 of 5, -20 from 50.5 to 54.5 ms",
+                          "part 3 of 5, 0 from 54.5 to 200.5 ms", "part 4 of 5, -20 from 200.5 to 209.4 ms",
+                          "part 5 of 5, 0 from 209.4 to 300 ms"}));
+
+    Field(form, "B")->setText(QStringLiteral("x"));
+    QCOMPARE(Click(form, "DCdep").size(), 1);
+    QCOMPARE(potential->childCount(), 0);
+    QCOMPARE(current->childCount(), 0);
 }
 
 void TestAccessibility::reset_data()

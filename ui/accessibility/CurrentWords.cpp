@@ -8,18 +8,13 @@ namespace spiketrace {
 
 namespace {
 
-// A stretch of equal samples, or of stretches that rise or fall by equal
-// steps.
-struct Piece {
-    double from, to;        // the first and last value
-    std::size_t first, last;  // sample indices, both included
-    bool ramp;
-};
-
 double Rounded(double x) { return std::round(x * 1000) / 1000 + 0.0; }
 
-std::vector<Piece> Pieces(const std::vector<double>& samples)
+}  // namespace
+
+std::vector<CurrentPiece> CurrentPieces(const std::vector<double>& samples)
 {
+    using Piece = CurrentPiece;
     std::vector<Piece> flat;
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const double value = Rounded(samples[i]);
@@ -49,8 +44,6 @@ std::vector<Piece> Pieces(const std::vector<double>& samples)
     return pieces;
 }
 
-}  // namespace
-
 QString Listed(const QStringList& items)
 {
     if (items.size() < 2) return items.join(QString());
@@ -66,7 +59,7 @@ QString Amount(double x, const QLocale& locale)
 QString CurrentInWords(const std::vector<double>& samples, double msPerSample,
                        const QLocale& locale)
 {
-    const std::vector<Piece> pieces = Pieces(samples);
+    const std::vector<CurrentPiece> pieces = CurrentPieces(samples);
     if (pieces.empty()) return QString();
     const auto time = [&](std::size_t index) { return Amount(double(index) * msPerSample, locale); };
     const auto start = [&](std::size_t k) { return k == 0 ? time(0) : time(pieces[k - 1].last); };
@@ -89,7 +82,7 @@ QString CurrentInWords(const std::vector<double>& samples, double msPerSample,
 
     QStringList parts;
     for (std::size_t k = 0; k < pieces.size(); ++k) {
-        const Piece& p = pieces[k];
+        const CurrentPiece& p = pieces[k];
         QString part = p.ramp ? QStringLiteral("%1 from %2 at %3 ms to %4 at %5 ms")
                                     .arg(p.to > p.from ? QStringLiteral("rising")
                                                        : QStringLiteral("falling"),

@@ -8,6 +8,15 @@ class QLocale;
 
 namespace spiketrace {
 
+// A stretch of equal samples, or of three or more stretches that rise or
+// fall by equal steps (a ramp); values to the thousandth.
+struct CurrentPiece {
+    double from, to;          // the first and last value
+    std::size_t first, last;  // sample indices, both included
+    bool ramp;
+};
+std::vector<CurrentPiece> CurrentPieces(const std::vector<double>& samples);
+
 // An input current in words, from its samples, `msPerSample` apart from
 // 0 ms on: "0 until 50 ms, then 10 until 300 ms"; a current that is one
 // value with stretches of others, "0, with pulses of -20 from 50 to 54 ms

@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QLocale>
 
+#include "accessibility/ChartItems.h"
+#include "accessibility/RunItems.h"
 #include "accessibility/RunWords.h"
 #include "sim/RunError.h"
 
@@ -15,7 +17,9 @@ RunAnnouncer::RunAnnouncer(QWidget* window, Chart potential, Chart current,
       potential_(potential),
       current_(current),
       fields_(fields),
-      text_(new QLabel(this))
+      text_(new QLabel(this)),
+      potentialItems_(new ChartItems(potential.widget, potential.place)),
+      currentItems_(new ChartItems(current.widget, current.place))
 {
     setObjectName(QStringLiteral("RunAnnouncement"));
     setGeometry(0, 0, 0, 0);
@@ -62,6 +66,8 @@ void RunAnnouncer::Tell(StimulusProtocol protocol, std::optional<int> stoppedAt,
                          diverged};
     potential_.widget->setAccessibleDescription(PotentialDescription(run, locale));
     current_.widget->setAccessibleDescription(CurrentDescription(run, locale));
+    potentialItems_->Set(PotentialItems(record_, locale));
+    currentItems_->Set(CurrentItems(record_, locale));
     const QString announcement = Announcement(run, locale);
     if (!announcement.isEmpty()) Say(announcement);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTransform>
 #include <QWidget>
 #include <array>
 #include <optional>
@@ -12,23 +13,26 @@ class QLineEdit;
 
 namespace spiketrace {
 
+class ChartItems;
 class RunError;
 
 // Tells a listener what each run did. It is the window's notification: an
 // invisible child that assistive tools see as a notification, shown anew
 // with a one-sentence summary when a run ends (a screen reader speaks a
 // notification when it is shown), and it describes both trace panels in
-// full. A run that found a text unusable shows nothing: the message about
+// full and gives them their items to explore (RunItems). A run that found a text unusable shows nothing: the message about
 // it follows at once. Before the first run the panels say "No run yet".
 class RunAnnouncer : public QWidget {
     Q_OBJECT
 
 public:
     // A trace panel as the announcer sees it: the widget that describes
-    // the trace, and what the run draws it on.
+    // the trace, what the run draws it on, and where the run's user
+    // coordinates fall in the widget.
     struct Chart {
         QWidget* widget;
         DrawingTarget& drawing;
+        QTransform place;
     };
 
     RunAnnouncer(QWidget* window, Chart potential, Chart current,
@@ -66,6 +70,8 @@ private:
     Chart current_;
     std::array<const QLineEdit*, 4> fields_;
     QLabel* text_;
+    ChartItems* potentialItems_;
+    ChartItems* currentItems_;
     RunRecord record_;
 };
 

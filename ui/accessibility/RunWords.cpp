@@ -13,18 +13,18 @@
 
 namespace spiketrace {
 
-namespace {
-
-// The run's time of a step, as the run reckons it.
 double TimeOf(int step) { return step * StepMs; }
 
 QString Ms(double t, const QLocale& locale) { return locale.toString(t, 'f', 1); }
 
-// A potential; one that left every sensible range keeps three digits.
 QString MilliVolts(double v, const QLocale& locale)
 {
     return std::abs(v) < 1e6 ? locale.toString(v, 'f', 1) : locale.toString(v, 'g', 3);
 }
+
+QString Whole(double x, const QLocale& locale) { return locale.toString(qint64(std::lround(x))); }
+
+namespace {
 
 // A field's text as the description shows it: long texts are cut short.
 QString Shown(const QString& text)
@@ -51,8 +51,6 @@ QString Spikes(int n)
 {
     return n == 1 ? QStringLiteral("1 spike") : QStringLiteral("%1 spikes").arg(n);
 }
-
-QString Whole(double x, const QLocale& locale) { return locale.toString(qint64(std::lround(x))); }
 
 QString Hz(int steps, const QLocale& locale) { return Whole(1000 / TimeOf(steps), locale); }
 

@@ -23,6 +23,16 @@ struct RunAccount {
     bool diverged = false;
 };
 
+// The run's time of a step, as the run reckons it, in ms.
+double TimeOf(int step);
+// A time in ms to the tenth, as the words give it: "92.1".
+QString Ms(double t, const QLocale& locale);
+// A potential in mV to the tenth; one that left every sensible range keeps
+// three digits.
+QString MilliVolts(double v, const QLocale& locale);
+// A number rounded to a whole one, as the locale writes it: "5,000".
+QString Whole(double x, const QLocale& locale);
+
 // The protocol's button caption: "DC", "Pulses", "Graded" or "HyperP".
 QString Caption(StimulusProtocol protocol);
 

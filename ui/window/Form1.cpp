@@ -89,7 +89,8 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     A->setFocus();
     DescribeControls({DCdep, Pulses, Graded, HyperP}, {A, B, C, D},
                      {Label1, Label2, Label3, Label4, Label5});
-    announcer_ = new RunAnnouncer(this, {V_MAP, *V_MAP}, {I_MAP, *I_MAP}, {A, B, C, D});
+    announcer_ = new RunAnnouncer(this, {V_MAP, *V_MAP, ChartPlace(*V_MAP)},
+                                  {I_MAP, *I_MAP, ChartPlace(*I_MAP)}, {A, B, C, D});
 
     labels_ = {this,
                {Label1, Label2, Label3, Label4, Label5, Label6, Label7},

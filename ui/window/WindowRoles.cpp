@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <vector>
 
+#include "accessibility/ChartAccessible.h"
 #include "accessibility/CurrentWords.h"
 #include "accessibility/RunAnnouncer.h"
 #include "panel/TracePanel.h"
@@ -62,14 +63,20 @@ QAccessibleInterface* Interface(const QString& className, QObject* object)
 {
     if (className == QLatin1String("spiketrace::Form1"))
         return new WindowInterface(static_cast<QWidget*>(object));
-    if (auto* panel = qobject_cast<TracePanel*>(object))
-        return new QAccessibleWidget(panel, QAccessible::Chart);
+    if (auto* panel = qobject_cast<TracePanel*>(object)) return new ChartAccessible(panel);
     if (auto* announcer = qobject_cast<RunAnnouncer*>(object))
         return new QAccessibleWidget(announcer, QAccessible::Notification);
     return nullptr;
 }
 
 }  // namespace
+
+QTransform ChartPlace(const TracePanel& panel)
+{
+    const QRect area = panel.DrawingArea();
+    return QTransform(double(panel.TwipsPerUnitX()) / 15, 0, 0, double(panel.TwipsPerUnitY()) / 15,
+                      area.left(), area.top());
+}
 
 void InstallWindowRoles()
 {

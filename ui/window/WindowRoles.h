@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTransform>
 #include <array>
 
 class QLabel;
@@ -8,13 +9,20 @@ class QPushButton;
 
 namespace spiketrace {
 
+class TracePanel;
+
 // What assistive tools are told about the window beyond its widgets' own
 // accessible interfaces: the window is a frame, the trace panels are
-// charts, the run announcer is a notification, and the raised "2" is left
-// out of the window's children. Installed
-// once, before the window makes its widgets: an interface, once asked for,
-// is kept for the widget's life.
+// charts with the items of the last run (ChartAccessible), the run
+// announcer is a notification, and the raised "2" is left out of the
+// window's children. Installed once, before the window makes its widgets:
+// an interface, once asked for, is kept for the widget's life.
 void InstallWindowRoles();
+
+// Where a panel's user coordinates fall in the panel, its frame
+// included, 15 twips to a pixel: the place of its chart's items. The
+// panels keep their place and scale in the window's own coordinates.
+QTransform ChartPlace(const TracePanel& panel);
 
 // The labels that show the field names and the model: Label1, the
 // equation of v with its raised "2" (Label2, Label3), the equation of u

@@ -15,6 +15,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -148,9 +150,13 @@ private Q_SLOTS:
     void tree();
     void protocols_data();
     void protocols();
+    void spikesExplored_data();
+    void spikesExplored();
     void divergingRun();
 
 private:
+    // Types the text into the parameter's field through AT-SPI.
+    bool SetText(const QString& field, const QString& text);
     // Presses the button through AT-SPI and waits for the run's notification.
     QString Press(const QString& caption);
 
@@ -303,6 +309,109 @@ void TestAtSpi::protocols()
 
     // The same run again is announced again.
     QCOMPARE(Press(caption), announcement);
+}
+
+bool TestAtSpi::SetText(const QString& field, const QString& text)
+{
+    const Object o = Find(window_, ATSPI_ROLE_TEXT, "Parameter " + field);
+    AtspiEditableText* editable = o ? atspi_accessible_get_editable_text_iface(o.a) : nullptr;
+    if (!editable) return false;
+    const bool set = atspi_editable_text_set_text_contents(editable, text.toUtf8().constData(), nullptr);
+    g_object_unref(editable);
+    return set;
+}
+
+// A chart's children, as a screen reader's review meets them, from left to
+// right by their extents on the screen, relative to the chart's.
+struct Child {
+    QString name;
+    QRect place;
+    AtspiRole role;
+    bool focusable;
+};
+QList<Child> Children(const Object& chart)
+{
+    const auto extents = [](const Object& o) {
+        AtspiComponent* component = atspi_accessible_get_component_iface(o.a);
+        if (!component) return QRect();
+        AtspiRect* r = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr);
+        g_object_unref(component);
+        if (!r) return QRect();
+        const QRect rect(r->x, r->y, r->width, r->height);
+        g_free(r);
+        return rect;
+    };
+    atspi_accessible_clear_cache(chart.a);
+    const QPoint origin = extents(chart).topLeft();
+    QList<Child> children;
+    for (int i = 0, n = atspi_accessible_get_child_count(chart.a, nullptr); i < n; ++i) {
+        const Object child(atspi_accessible_get_child_at_index(chart.a, i, nullptr));
+        if (!child) continue;
+        AtspiStateSet* states = atspi_accessible_get_state_set(child.a);
+        const bool focusable = states && atspi_state_set_contains(states, ATSPI_STATE_FOCUSABLE);
+        if (states) g_object_unref(states);
+        children << Child{Name(child), extents(child).translated(-origin), Role(child), focusable};
+    }
+    std::stable_sort(children.begin(), children.end(),
+                     [](const Child& a, const Child& b) { return a.place.x() < b.place.x(); });
+    return children;
+}
+
+void TestAtSpi::spikesExplored_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QList<int>>("crossings");
+    QTest::addColumn<QString>("pattern");
+    QTest::newRow("start-up texts") << StartTextList() << DcCrossings << "DC: adapting firing, 7 spikes";
+    QStringList chattering;
+    for (const std::string_view text : ChatteringTexts)
+        chattering << QString::fromLatin1(text.data(), qsizetype(text.size()));
+    QTest::newRow("chattering") << chattering << ChatteringCrossings << "DC: 5 bursts of ";
+}
+
+// After a DC run the potential panel's children are its spikes: stepped
+// through from left to right by their extents, each stands where its
+// stroke is drawn, from 30 mV down, and is named with its time, its
+// interval and its rate, as the reference crossings give them. The current
+// panel's children are the current's two parts. None takes the focus.
+void TestAtSpi::spikesExplored()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(QList<int>, crossings);
+    QFETCH(QString, pattern);
+    for (qsizetype k = 0; k < 4; ++k) QVERIFY(SetText(QString(QChar(char16_t(u'a' + k))), texts[k]));
+    const QString said = Press("DC");
+    QVERIFY2(said.startsWith(pattern), qPrintable(said));
+
+    const QList<Child> spikes = Children(Find(window_, ATSPI_ROLE_CHART, "Membrane potential trace"));
+    QCOMPARE(spikes.size(), crossings.size());
+    const qsizetype n = crossings.size();
+    for (qsizetype k = 0; k < n; ++k) {
+        const Child& spike = spikes[k];
+        const double t = TimeOfStep(crossings[k]);
+        QString name = QStringLiteral("spike %1 of %2, at %3 ms").arg(k + 1).arg(n).arg(Ms(t));
+        if (k > 0) {
+            const double interval = t - TimeOfStep(crossings[k - 1]);
+            name += QStringLiteral(", %1 ms after the last, %2 Hz")
+                        .arg(Ms(interval), QString::number(std::lround(1000 / interval)));
+        }
+        QCOMPARE(spike.name, name);
+        QCOMPARE(spike.role, ATSPI_ROLE_LIST_ITEM);
+        QVERIFY(!spike.focusable);
+        // The panel's frame is a pixel wide.
+        QCOMPARE(spike.place.x(), 1 + ColumnOf(t));
+        QCOMPARE(spike.place.width(), 1);
+        QCOMPARE(spike.place.y(), 1 + CrossingRow);
+        QCOMPARE(spike.place.bottom(), 1 + RowOf(50 - texts[2].toDouble(), VMapTwipsPerUnitY));
+    }
+
+    const QList<Child> parts = Children(Find(window_, ATSPI_ROLE_CHART, "Input current trace"));
+    QStringList names;
+    for (const Child& part : parts) names << part.name;
+    QCOMPARE(names, (QStringList{"part 1 of 2, 0 from 0 to 50.5 ms", "part 2 of 2, 10 from 50.5 to 300 ms"}));
+    QCOMPARE(parts[1].place.x(), 1 + ColumnOf(50.5));
+
+    QCOMPARE(Press("Reset"), QStringLiteral("Defaults: a 0.02, b 0.2, c -65, d 8."));
 }
 
 // With a = 30 the model diverges. The run says where, its own failing

@@ -135,6 +135,9 @@ void TestRunWords::pattern_data()
            "about 132 Hz.";
     QTest::newRow("rebound") << StimulusProtocol::HyperP << QByteArrayList{"0.03", "0.25", "-60", "4"}
         << "HyperP: 2 rebound spikes after negative current, the first at 86.8 ms.";
+    // The first spike comes before any current: no rebound.
+    QTest::newRow("firing at rest") << StimulusProtocol::HyperP << QByteArrayList{"0.02", "0.26", "-65", "8"}
+        << "HyperP: 2 spikes, the first at 14.0 ms; one interval of 210.7 ms.";
 }
 
 // The announcement names the firing pattern first, for the model's firing

@@ -379,6 +379,10 @@ void TestAtSpi::spikesExplored()
     QFETCH(QStringList, texts);
     QFETCH(QList<int>, crossings);
     QFETCH(QString, pattern);
+    // The tests after this one start from the start-up texts.
+    const auto restore = qScopeGuard([this] {
+        if (QTest::currentTestFailed()) Press("Reset");
+    });
     for (qsizetype k = 0; k < 4; ++k) QVERIFY(SetText(QString(QChar(char16_t(u'a' + k))), texts[k]));
     const QString said = Press("DC");
     QVERIFY2(said.startsWith(pattern), qPrintable(said));

@@ -63,9 +63,11 @@ void ChartItems::Set(std::vector<ChartItem> items)
     Forget();
     items_ = std::move(items);
     ids_.assign(items_.size(), 0);
-    // Assistive tools learn that the chart's children are others now.
-    QAccessibleEvent event(Chart(), QAccessible::ObjectReorder);
-    QAccessible::updateAccessibility(&event);
+    // No event tells of the new children: assistive tools ask for a chart's
+    // children when they review it, as Qt keeps no cache of them on the
+    // bus. Qt's reorder event would send one children-changed signal per
+    // item, up to 1500 a run, which libatspi 2.46 refuses, with a warning
+    // each, for their signature under Qt 6.4.
 }
 
 QRect ChartItems::ScreenRect(int index) const

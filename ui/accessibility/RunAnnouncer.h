@@ -20,8 +20,9 @@ class RunError;
 // invisible child that assistive tools see as a notification, shown anew
 // with a one-sentence summary when a run ends (a screen reader speaks a
 // notification when it is shown), and it describes both trace panels in
-// full and gives them their items to explore (RunItems). A run that found a text unusable shows nothing: the message about
-// it follows at once. Before the first run the panels say "No run yet".
+// full and gives them their items to explore (RunItems). A run that found
+// a text unusable shows nothing: the message about it follows at once.
+// Before the first run the panels say "No run yet".
 class RunAnnouncer : public QWidget {
     Q_OBJECT
 
@@ -58,7 +59,6 @@ public:
     // Tells the texts of a to d, once Reset has written the defaults:
     // "Defaults: a 0.02, b 0.2, c -65, d 8."
     void TellDefaults();
-
 
 private:
     void Tell(StimulusProtocol protocol, std::optional<int> stoppedAt, bool diverged);

@@ -167,8 +167,8 @@ QLineEdit* Form1::Field(Parameter parameter) const
 
 // The run is synchronous: events that arrive meanwhile wait until it ends.
 // A run that fails has zeroed I already; the user learns why, and the
-// window goes on with what was drawn up to the failure. Either way the run
-// is announced, before any message about it.
+// window goes on with what was drawn up to the failure. The run is told to
+// assistive tools before any message about it (RunAnnouncer).
 void Form1::Simulate(StimulusProtocol protocol)
 {
     RunAnnouncer::Run run(*announcer_, protocol);

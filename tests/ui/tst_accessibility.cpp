@@ -197,13 +197,14 @@ void TestAccessibility::runsAnnounced()
 }
 
 // The names of a chart's children, checking that each knows its place in
-// the tree and where it is.
+// the tree and where it is, on the chart.
 QStringList ChildNames(QAccessibleInterface* chart)
 {
     QStringList names;
     for (int k = 0; k < chart->childCount(); ++k) {
         QAccessibleInterface* child = chart->child(k);
         if (child->parent() != chart || chart->indexOfChild(child) != k ||
+            !chart->rect().contains(child->rect()) ||
             child->role() != QAccessible::ListItem || child->state().focusable ||
             chart->childAt(child->rect().center().x(), child->rect().center().y()) != child)
             return {QStringLiteral("child %1 out of place").arg(k)};
@@ -239,6 +240,10 @@ void TestAccessibility::chartItems()
              (QStringList{"part 1 of 5, 0 from 0 to 50.5 ms", "part 2 of 5, -20 from 50.5 to 54.5 ms",
                           "part 3 of 5, 0 from 54.5 to 200.5 ms", "part 4 of 5, -20 from 200.5 to 209.4 ms",
                           "part 5 of 5, 0 from 209.4 to 300 ms"}));
+
+    // Graded's current leaves the panel at its top: its part stays on it.
+    QCOMPARE(Click(form, "Graded"), QStringList());
+    QCOMPARE(ChildNames(current), QStringList{"part 1 of 1, rising from 0 at 0 ms to 30 at 300 ms"});
 
     Field(form, "B")->setText(QStringLiteral("x"));
     QCOMPARE(Click(form, "DCdep").size(), 1);

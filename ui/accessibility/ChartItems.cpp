@@ -70,12 +70,17 @@ void ChartItems::Set(std::vector<ChartItem> items)
     // each, for their signature under Qt 6.4.
 }
 
+// Kept on the chart, where a screen reader's review looks for it: a part
+// of a trace beyond the chart's edge is shown at the edge.
 QRect ChartItems::ScreenRect(int index) const
 {
-    QRect r = toWidget_.mapRect(items_[std::size_t(index)].place).toAlignedRect();
-    r.setWidth(std::max(r.width(), 1));
-    r.setHeight(std::max(r.height(), 1));
-    return QRect(Chart()->mapToGlobal(r.topLeft()), r.size());
+    const QRect r = toWidget_.mapRect(items_[std::size_t(index)].place).toAlignedRect();
+    const QRect chart = Chart()->rect();
+    const int left = std::clamp(r.left(), chart.left(), chart.right());
+    const int top = std::clamp(r.top(), chart.top(), chart.bottom());
+    const QRect kept(QPoint(left, top), QPoint(std::clamp(r.right(), left, chart.right()),
+                                               std::clamp(r.bottom(), top, chart.bottom())));
+    return kept.translated(Chart()->mapToGlobal(QPoint(0, 0)));
 }
 
 QAccessibleInterface* ChartItems::Interface(int index) const

@@ -38,7 +38,8 @@ public:
     QWidget* Chart() const;
     int Count() const { return int(items_.size()); }
     const QString& Name(int index) const { return items_[std::size_t(index)].name; }
-    // The item's place on the screen, at least a pixel wide and high.
+    // The item's place on the screen, at least a pixel wide and high, and
+    // within the chart.
     QRect ScreenRect(int index) const;
     // The item's interface, registered with Qt's cache; nullptr where
     // there is no such item.

@@ -5,13 +5,22 @@ class QWidget;
 
 namespace spiketrace {
 
-// The window's seven labels, Label1 to Label7, and the controls whose
-// places their texts have to respect.
+// The window's seven labels, and the controls whose places their texts
+// have to respect, under the window's own names for them.
 struct FormLabels {
-    QWidget* window;
-    QLabel* label[7];
-    QWidget* fields[4];  // A to D
-    QWidget* dc;
+    QWidget* Form1;
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* Label4;
+    QLabel* Label5;
+    QLabel* Label6;
+    QLabel* Label7;
+    QWidget* A;
+    QWidget* B;
+    QWidget* C;
+    QWidget* D;
+    QWidget* DCdep;
 };
 
 }  // namespace spiketrace

@@ -67,14 +67,14 @@ void ColourWindow(const FormLabels& l, const QPalette& scheme)
     // the scheme.
     QPalette face;
     face.setColor(QPalette::Window, background);
-    l.window->setPalette(face);
+    l.Form1->setPalette(face);
 
     const QColor text = scheme.color(QPalette::ButtonText);
     const QColor blue = Legible(QColor(0, 0, 255), background, EquationContrast);
-    SetTextColour(l.label[0], text);
-    for (int i = 1; i <= 4; ++i) SetTextColour(l.label[i], blue);
-    SetTextColour(l.label[5], Secondary(QColor(128, 128, 128), background, text, blue));
-    SetTextColour(l.label[6], Secondary(scheme.color(QPalette::Disabled, QPalette::WindowText),
+    SetTextColour(l.Label1, text);
+    for (QLabel* equation : {l.Label2, l.Label3, l.Label4, l.Label5}) SetTextColour(equation, blue);
+    SetTextColour(l.Label6, Secondary(QColor(128, 128, 128), background, text, blue));
+    SetTextColour(l.Label7, Secondary(scheme.color(QPalette::Disabled, QPalette::WindowText),
                                         background, text, blue));
 }
 

@@ -42,8 +42,8 @@ double Right(const QWidget* control) { return control->x() + control->width(); }
 // on no paint device is resolved at the dpi it was made with, and Qt's
 // Wayland platform makes the application font before it knows its screen,
 // at Qt's fallback of 100 dpi: 13 px for 9 pt where the labels paint 12.
-QFontMetricsF Metrics(const QFont& font, const FormLabels& l) { return {font, l.window}; }
-QFontInfo Info(const QFont& font, const FormLabels& l) { return QFontInfo(QFont(font, l.window)); }
+QFontMetricsF Metrics(const QFont& font, const FormLabels& l) { return {font, l.Form1}; }
+QFontInfo Info(const QFont& font, const FormLabels& l) { return QFontInfo(QFont(font, l.Form1)); }
 
 QFont Spaced(QFont font, double wordSpacing)
 {
@@ -65,10 +65,10 @@ struct Arrangement {
 // once to each run of spaces, so a name's place grows linearly with it.
 void PlaceNames(const FormLabels& l, const QFont& font, Arrangement& a)
 {
-    const QLabel* names = l.label[0];
+    const QLabel* names = l.Label1;
     const QString& text = names->text();
     const QStringList pieces = Pieces(names);
-    const QWidget* right[] = {l.fields[0], l.fields[1], l.fields[2], l.fields[3], l.dc};
+    const QWidget* right[] = {l.A, l.B, l.C, l.D, l.DCdep};
     if (pieces.size() != int(std::size(right))) {
         a.fits = false;
         return;
@@ -98,8 +98,8 @@ void PlaceNames(const FormLabels& l, const QFont& font, Arrangement& a)
 // of "0.04 v", Label2's run of spaces widened where Label3 needs the room.
 void PlaceSquare(const FormLabels& l, const QFont& font, Arrangement& a)
 {
-    const QLabel* equation = l.label[1];
-    const QLabel* square = l.label[2];
+    const QLabel* equation = l.Label2;
+    const QLabel* square = l.Label3;
     a.square = QFont(QString::fromUtf8("ＭＳ Ｐゴシック"));
     a.square.setPointSizeF(6.75);
     a.square.setWeight(QFont::Normal);
@@ -135,10 +135,10 @@ Arrangement Arrange(const FormLabels& l, const QFont& font)
     Arrangement a;
     PlaceNames(l, font, a);
     PlaceSquare(l, font, a);
-    const double width = l.window->width();
-    a.fits = a.fits && Whole(l, l.label[1], Spaced(font, a.squareSpacing), l.label[5]->x()) &&
-             Whole(l, l.label[3], font, l.label[4]->x()) && Whole(l, l.label[4], font, width) &&
-             Whole(l, l.label[5], font, width) && Whole(l, l.label[6], font, width);
+    const double width = l.Form1->width();
+    a.fits = a.fits && Whole(l, l.Label2, Spaced(font, a.squareSpacing), l.Label6->x()) &&
+             Whole(l, l.Label4, font, l.Label5->x()) && Whole(l, l.Label5, font, width) &&
+             Whole(l, l.Label6, font, width) && Whole(l, l.Label7, font, width);
     return a;
 }
 
@@ -157,11 +157,11 @@ void FitWindowFont(const FormLabels& l, const QFont& platform)
         a = Arrange(l, font);
         if (a.fits || points <= smallest) break;
     }
-    l.window->setFont(font);
-    l.label[0]->setFont(Spaced(font, a.namesSpacing));
-    l.label[1]->setFont(Spaced(font, a.squareSpacing));
-    l.label[2]->setFont(a.square);
-    l.label[2]->move(a.squareX, l.label[2]->y());
+    l.Form1->setFont(font);
+    l.Label1->setFont(Spaced(font, a.namesSpacing));
+    l.Label2->setFont(Spaced(font, a.squareSpacing));
+    l.Label3->setFont(a.square);
+    l.Label3->move(a.squareX, l.Label3->y());
 }
 
 }  // namespace spiketrace

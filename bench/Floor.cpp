@@ -36,13 +36,14 @@ private:
             step.kind == Step::Point ? panel_.DevicePixel(step.to) : std::nullopt;
         operation();
         const QRect area = panel_.DeviceArea();
+        const int width = panel_.PenWidth();
         if (step.kind == Step::Clear)
             log_.push_back({Operation::Clear, QLine(area.topLeft(), area.bottomRight()), index_});
         else if (pixel)
             log_.push_back({Operation::Point, QLine(*pixel, *pixel).translated(area.topLeft()),
-                            index_});
+                            index_, width});
         else if (line)
-            log_.push_back({Operation::Line, line->translated(area.topLeft()), index_});
+            log_.push_back({Operation::Line, line->translated(area.topLeft()), index_, width});
     }
 
     const int index_;
@@ -83,9 +84,16 @@ XFloor::XFloor(Form1& window) : operations_(RecordRun(window))
                       std::uint16_t(size.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
     pen_ = xcb_generate_id(c);
-    const std::uint32_t penValues[] = {screen->black_pixel, 0, 0};
+    // X's thin line (width 0) where the panels draw one pixel wide; wider,
+    // a wide line with square caps, as the panels cap theirs.
+    width_ = operations_.empty() ? 1 : operations_.back().width;
+    const std::uint32_t penValues[] = {screen->black_pixel,
+                                       std::uint32_t(width_ > 1 ? width_ : 0),
+                                       XCB_CAP_STYLE_PROJECTING, 0};
     xcb_create_gc(c, pen_, window_,
-                  XCB_GC_FOREGROUND | XCB_GC_LINE_WIDTH | XCB_GC_GRAPHICS_EXPOSURES, penValues);
+                  XCB_GC_FOREGROUND | XCB_GC_LINE_WIDTH | XCB_GC_CAP_STYLE |
+                      XCB_GC_GRAPHICS_EXPOSURES,
+                  penValues);
     background_ = xcb_generate_id(c);
     const std::uint32_t backgroundValues[] = {screen->white_pixel, 0};
     xcb_create_gc(c, background_, window_, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES,
@@ -129,8 +137,13 @@ double XFloor::Draw()
             break;
         }
         case Operation::Point: {
-            const xcb_point_t p{x0, y0};
-            xcb_poly_point(c, XCB_COORD_MODE_ORIGIN, window_, pen_, 1, &p);
+            if (width_ > 1) {
+                const xcb_rectangle_t r{x0, y0, std::uint16_t(width_), std::uint16_t(width_)};
+                xcb_poly_fill_rectangle(c, window_, pen_, 1, &r);
+            } else {
+                const xcb_point_t p{x0, y0};
+                xcb_poly_point(c, XCB_COORD_MODE_ORIGIN, window_, pen_, 1, &p);
+            }
             break;
         }
         case Operation::Line: {

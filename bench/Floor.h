@@ -10,12 +10,13 @@ class Form1;
 
 // One drawing operation of a run on the window's panels, in device pixels
 // of the window: a Clear fills its panel's drawing area (the corners), a
-// point lights p1, a line runs from p1 to p2, both ends included. panel: 0
-// for V_MAP, 1 for I_MAP.
+// point lights p1, a line runs from p1 to p2, both ends included, `width`
+// device pixels wide as the panel draws it. panel: 0 for V_MAP, 1 for I_MAP.
 struct Operation {
     enum Kind { Clear, Point, Line } kind;
     QLine where;
     int panel;
+    int width = 1;
 };
 
 // Does a DC run in the shown window and records where each of its
@@ -35,7 +36,8 @@ public:
 
 // The X11 yardstick: a window of the same size beside the program's,
 // through the program's own X connection, with one X request and one flush
-// per operation.
+// per operation: a line of the panel's width (X's thin line where that is
+// one pixel), a point as a square of it.
 class XFloor : public Floor {
 public:
     explicit XFloor(Form1& window);
@@ -47,6 +49,7 @@ private:
     std::uint32_t window_ = 0;
     std::uint32_t pen_ = 0;
     std::uint32_t background_ = 0;
+    int width_ = 1;  // of the panels' lines, in device pixels
 };
 
 }  // namespace spiketrace

@@ -167,7 +167,7 @@ double WaylandFloor::Draw()
             } else {
                 // The pixels the panel itself lights for the same line.
                 lit_.clear();
-                Rasterise(s.drawing, op.where, Ink, lit_);
+                Rasterise(s.drawing, op.where, Ink, lit_, op.width);
                 committed = s.shm->Set(lit_, Ink);
             }
             if (!committed) throw std::runtime_error("the compositor's connection failed");

@@ -45,6 +45,8 @@ private slots:
     void lineFromFarAway();
     void sameAsQPainter_data();
     void sameAsQPainter();
+    void wideLines_data();
+    void wideLines();
     void filledLikeQPainter_data();
     void filledLikeQPainter();
     void traceColour_data();
@@ -180,6 +182,66 @@ void TestDrawingCore::sameAsQPainter()
     QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 lines differ, the first %2")
                                             .arg(differing)
                                             .arg(first)));
+}
+
+// A line drawn `width` pixels wide at a ratio lights, each once, the pixels
+// that a width × width square covers when its top left corner is put
+// (width - 1) / 2 pixels up and left of each pixel of the one-pixel line,
+// cut to the image; the width is the ratio's, rounded.
+void TestDrawingCore::wideLines_data()
+{
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<int>("width");
+    QTest::newRow("100 %") << 1.0 << 1;
+    QTest::newRow("125 %") << 1.25 << 1;
+    QTest::newRow("150 %") << 1.5 << 2;
+    QTest::newRow("175 %") << 1.75 << 2;
+    QTest::newRow("200 %") << 2.0 << 2;
+    QTest::newRow("300 %") << 3.0 << 3;
+    QTest::newRow("400 %") << 4.0 << 4;
+}
+
+void TestDrawingCore::wideLines()
+{
+    QFETCH(double, ratio);
+    QFETCH(int, width);
+
+    const DeviceMapping mapping = Potential(ratio);
+    QCOMPARE(mapping.PenWidth(), width);
+    QImage image = Blank(mapping.Device());
+    QRandomGenerator random(20261219);
+    std::vector<QPoint> thin, wide;
+    const int before = (width - 1) / 2;
+    for (int n = 0; n < 1500; ++n) {
+        // Short lines and points, some across the area and some through
+        // its edges, where the square reaches in from outside.
+        const QPointF a(random.bounded(310.0) - 5, random.bounded(161.4) - 5);
+        const double reach = n % 5 == 0 ? 300 : n % 5 == 1 ? 0 : 3;
+        const QPointF b(a.x() + random.bounded(2 * reach + 1e-9) - reach,
+                        a.y() + random.bounded(2 * reach + 1e-9) - reach);
+        const auto line = mapping.Line(a, b);
+        if (!line) continue;
+        thin.clear();
+        wide.clear();
+        QImage unclipped(image.size() + QSize(2 * width, 2 * width), image.format());
+        Rasterise(unclipped, line->translated(width, width), 0xFF000000u, thin);
+        Rasterise(image, *line, 0xFF000000u, wide, width);
+        QSet<QPair<int, int>> expected, got;
+        for (const QPoint& p : thin)
+            for (int dy = 0; dy < width; ++dy)
+                for (int dx = 0; dx < width; ++dx) {
+                    const QPoint q = p - QPoint(width, width) + QPoint(dx - before, dy - before);
+                    if (image.rect().contains(q)) expected.insert({q.x(), q.y()});
+                }
+        for (const QPoint& p : wide) got.insert({p.x(), p.y()});
+        QCOMPARE(int(wide.size()), int(got.size()));
+        if (got != expected)
+            QFAIL(qPrintable(QStringLiteral("(%1,%2)-(%3,%4): %5 pixels, not %6")
+                                 .arg(line->x1()).arg(line->y1()).arg(line->x2()).arg(line->y2())
+                                 .arg(got.size()).arg(expected.size())));
+        for (const QPoint& p : wide) QCOMPARE(image.pixel(p), 0xFF000000u);
+        image.fill(Qt::transparent);
+    }
 }
 
 // Where QPainter fills the drawing area of a panel placed in its window,

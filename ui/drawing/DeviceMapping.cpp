@@ -1,5 +1,6 @@
 #include "drawing/DeviceMapping.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -92,6 +93,8 @@ double Floor(double v)
 bool IsFinite(QPointF p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }
 
 }  // namespace
+
+int PenWidth(double ratio) { return std::max(1, qRound(ratio)); }
 
 DeviceMapping::Position DeviceMapping::Place(QPointF user) const
 {

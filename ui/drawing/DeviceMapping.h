@@ -9,6 +9,10 @@
 
 namespace spiketrace {
 
+// The width of a one-pixel line in device pixels at the device pixel ratio
+// `ratio`, rounded to a whole pixel and at least one.
+int PenWidth(double ratio);
+
 // Where a trace panel's user coordinates fall in device pixels of its
 // drawing area: x times twips per unit across, y times twips per unit
 // down, 15 twips to a pixel at 96 dpi, times the device pixel ratio, and
@@ -23,6 +27,9 @@ public:
     }
 
     double Ratio() const { return ratio_; }
+    // How many device pixels wide a trace is drawn: as wide as Qt's
+    // one-pixel pen draws other lines at the ratio, rounded.
+    int PenWidth() const { return spiketrace::PenWidth(ratio_); }
     // The drawing area's size in device pixels.
     QSize Device() const { return device_; }
 

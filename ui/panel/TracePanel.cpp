@@ -110,7 +110,7 @@ bool TracePanel::TakeColours()
 void TracePanel::Draw(const QLine& line, Rgb colour)
 {
     lit_.clear();
-    Rasterise(drawing_, line, Opaque(colour), lit_);
+    Rasterise(drawing_, line, Opaque(colour), lit_, mapping_.PenWidth());
     if (lit_.empty()) return;
     const QRgb pixel = ShownPixel(Opaque(colour));
     uchar* const bits = shown_.bits();

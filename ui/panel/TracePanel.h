@@ -23,8 +23,9 @@ namespace spiketrace {
 // at once onto the screen, while a run is still integrating.
 //
 // The drawing is kept in a backing image of the drawing area, in device
-// pixels, so that the traces survive a repaint and stay one device pixel
-// wide at every device pixel ratio. A trace drawn in black shows in the
+// pixels, so that the traces survive a repaint; a trace is as many device
+// pixels wide as Qt's one-pixel pen draws other lines at the device pixel
+// ratio (DeviceMapping::PenWidth()). A trace drawn in black shows in the
 // scheme's trace colour (see TraceColour.h) and follows the scheme when it
 // changes.
 //
@@ -83,6 +84,8 @@ public:
     QRect DeviceArea() const override { return deviceArea_; }
     // The device pixel ratio the drawing is made for.
     double Ratio() const override { return mapping_.Ratio(); }
+    // How many device pixels wide a trace is drawn.
+    int PenWidth() const { return mapping_.PenWidth(); }
     // Whether the last operation the panel put on the screen was written
     // there by the platform's own writer (X11 or Wayland): false where the
     // QBackingStore writer took it, and where the native writer's

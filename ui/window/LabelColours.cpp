@@ -14,26 +14,18 @@ namespace {
 // equations stand out from them at 6:1.
 constexpr double EquationContrast = 6.0;
 constexpr double SecondaryContrast = 4.5;
-
-QColor Mix(const QColor& from, const QColor& to, double t)
-{
-    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * t),
-                            float(from.greenF() + (to.greenF() - from.greenF()) * t),
-                            float(from.blueF() + (to.blueF() - from.blueF()) * t));
-}
+// A scheme whose text stands out from its background at least this much is
+// a high-contrast one (white on black, black on white, yellow on black):
+// there the user has asked for the most contrast the desktop can give, and
+// every label takes the scheme's text colour. Qt 6.4 tells no other way.
+constexpr double HighContrast = 19.0;
 
 // The colour itself where it reads at the contrast on the background, else
 // the first step from it towards white or black, whichever lies further
 // from the background, that does.
 QColor Legible(const QColor& colour, const QColor& background, double contrast)
 {
-    const QColor end = Contrast(Qt::white, background) > Contrast(Qt::black, background)
-                           ? QColor(Qt::white)
-                           : QColor(Qt::black);
-    QColor c = colour;
-    for (int step = 1; step <= 20 && Contrast(c, background) < contrast; ++step)
-        c = Mix(colour, end, step / 20.0);
-    return c;
+    return Reaching(colour, Extreme(background), {background}, contrast);
 }
 
 // A grey label's colour: its own where it reaches 4.5:1 and is fainter
@@ -44,11 +36,8 @@ QColor Secondary(const QColor& own, const QColor& background, const QColor& text
 {
     const double ownContrast = Contrast(own, background);
     if (ownContrast >= SecondaryContrast && ownContrast < Contrast(equations, background)) return own;
-    for (int step = 1; step < 20; ++step) {
-        const QColor c = Mix(background, text, step / 20.0);
-        if (Contrast(c, background) >= SecondaryContrast) return c;
-    }
-    return text;
+    const QColor c = Reaching(background, text, {background}, SecondaryContrast);
+    return Contrast(c, background) >= SecondaryContrast ? c : text;
 }
 
 void SetTextColour(QLabel* label, const QColor& colour)
@@ -70,6 +59,11 @@ void ColourWindow(const FormLabels& l, const QPalette& scheme)
     l.Form1->setPalette(face);
 
     const QColor text = scheme.color(QPalette::ButtonText);
+    if (Contrast(text, background) >= HighContrast) {
+        for (QLabel* label : {l.Label1, l.Label2, l.Label3, l.Label4, l.Label5, l.Label6, l.Label7})
+            SetTextColour(label, text);
+        return;
+    }
     const QColor blue = Legible(QColor(0, 0, 255), background, EquationContrast);
     SetTextColour(l.Label1, text);
     for (QLabel* equation : {l.Label2, l.Label3, l.Label4, l.Label5}) SetTextColour(equation, blue);

@@ -18,6 +18,7 @@
 #include "text/LocaleNumberFormat.h"
 #include "window/ErrorBox.h"
 #include "window/FieldTexts.h"
+#include "window/FocusStyle.h"
 #include "window/LabelColours.h"
 #include "window/LabelFit.h"
 #include "window/Placement.h"
@@ -82,6 +83,13 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     Reset = PlaceButton(this, "Reset", "Reset", Twips(7440, 4080, 615, 255));
     Graded = PlaceButton(this, "Graded", "Graded", Twips(5640, 4080, 855, 255));
     HyperP = PlaceButton(this, "HyperP", "HyperP", Twips(6480, 4080, 735, 255));
+
+    // Made after the controls that use it, so that it is deleted after them.
+    focusStyle_ = new FocusStyle;
+    focusStyle_->setParent(this);
+    for (QWidget* control : std::initializer_list<QWidget*>{A, B, C, D, DCdep, Pulses, Graded,
+                                                            HyperP, Reset})
+        control->setStyle(focusStyle_);
 
     // The focus order, independent of the stacking: "DC" follows b.
     QWidget* const order[] = {A, B, DCdep, C, D, Reset, Graded, HyperP, Pulses};

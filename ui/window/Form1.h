@@ -16,6 +16,7 @@ class QPushButton;
 namespace spiketrace {
 
 class FieldTexts;
+class FocusStyle;
 class RunAnnouncer;
 class RunError;
 class TracePanel;
@@ -74,6 +75,7 @@ private:
     QPushButton* Graded;
     QPushButton* HyperP;
     RunAnnouncer* announcer_;  // tells assistive tools what each run did
+    FocusStyle* focusStyle_;   // the fields' borders and everyone's focus ring
     ErrorBox errorBox_;
 };
 

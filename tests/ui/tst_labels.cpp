@@ -116,6 +116,10 @@ void TestLabels::fit_data()
     QTest::newRow("narrow: DejaVu Sans Condensed 7 pt") << "DejaVu Sans Condensed" << 7.0 << false;
     QTest::newRow("DejaVu Sans 9 to Liberation Sans 8 pt, shown")
         << "Liberation Sans" << 8.0 << true;
+    // Large desktop fonts grow the window.
+    QTest::newRow("DejaVu Sans 14 pt") << "DejaVu Sans" << 14.0 << false;
+    QTest::newRow("DejaVu Sans 20 pt") << "DejaVu Sans" << 20.0 << false;
+    QTest::newRow("DejaVu Sans 9 to 20 pt, shown") << "DejaVu Sans" << 20.0 << true;
 }
 
 void TestLabels::fit()
@@ -139,11 +143,21 @@ void TestLabels::fit()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     if (whileShown) QApplication::setFont(platform);
 
-    // The platform's family, no larger than its size and not below 7 pt.
+    // The platform's family, no larger than its size, and shrunk by a
+    // quarter at most, not below 7 pt; beyond that the window grows, and
+    // stays of a fixed size.
     const QFontInfo window(form.font());
     QCOMPARE(window.family(), QFontInfo(platform).family());
     const double size = form.font().pointSizeF();
-    QVERIFY2(size <= points && size >= 7, qPrintable(QString::number(size)));
+    QVERIFY2(size <= points && size >= std::min(points, std::max(7.0, points * 0.75)),
+             qPrintable(QString::number(size)));
+    QCOMPARE(form.minimumSize(), form.maximumSize());
+    QTRY_COMPARE(form.size(), form.minimumSize());
+    if (points * 0.75 > 7.5) QVERIFY2(form.width() > 546, qPrintable(QString::number(form.width())));
+    // Everything grows alike, the panels with the window.
+    const double grown = form.width() / 546.0;
+    QVERIFY(std::abs(form.height() - 330 * grown) < 1);
+    QVERIFY(std::abs(Find(form, "V_MAP")->width() - 529 * grown) < 1);
 
     // Field names in the gaps between the controls over Label1, each just
     // left of its field, and "Simulate ->" in the half of its gap nearer "DC".

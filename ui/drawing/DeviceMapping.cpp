@@ -98,8 +98,8 @@ int PenWidth(double ratio) { return std::max(1, qRound(ratio)); }
 
 DeviceMapping::Position DeviceMapping::Place(QPointF user) const
 {
-    return {Floor(user.x() * twipsPerUnitX_ / TwipsPerPixel * ratio_),
-            Floor(user.y() * twipsPerUnitY_ / TwipsPerPixel * ratio_)};
+    return {Floor(user.x() * twipsPerUnitX_ / TwipsPerPixel * pixels_),
+            Floor(user.y() * twipsPerUnitY_ / TwipsPerPixel * pixels_)};
 }
 
 std::optional<QPoint> DeviceMapping::Pixel(QPointF user) const

@@ -15,14 +15,16 @@ int PenWidth(double ratio);
 
 // Where a trace panel's user coordinates fall in device pixels of its
 // drawing area: x times twips per unit across, y times twips per unit
-// down, 15 twips to a pixel at 96 dpi, times the device pixel ratio, and
-// the pixel is the one whose square holds the point.
+// down, 15 twips to a pixel at 96 dpi, times the device pixel ratio and
+// the scale of the window's layout, and the pixel is the one whose square
+// holds the point.
 class DeviceMapping {
 public:
     DeviceMapping() = default;
-    DeviceMapping(double twipsPerUnitX, double twipsPerUnitY, double ratio, QSize device)
+    DeviceMapping(double twipsPerUnitX, double twipsPerUnitY, double ratio, QSize device,
+                  double scale = 1)
         : twipsPerUnitX_(twipsPerUnitX), twipsPerUnitY_(twipsPerUnitY), ratio_(ratio),
-          device_(device)
+          pixels_(ratio * scale), device_(device)
     {
     }
 
@@ -52,6 +54,7 @@ private:
     double twipsPerUnitX_ = 15;
     double twipsPerUnitY_ = 15;
     double ratio_ = 1;
+    double pixels_ = 1;  // device pixels to a pixel at 96 dpi
     QSize device_;
 };
 

@@ -47,6 +47,14 @@ TracePanel::TracePanel(const QRect& outer, float twipsPerUnitX, float twipsPerUn
 
 TracePanel::~TracePanel() = default;
 
+void TracePanel::SetOuter(const QRect& outer, double scale)
+{
+    scale_ = scale;
+    setFixedSize(outer.size());
+    setGeometry(outer);
+    EnsureImages();
+}
+
 QRect TracePanel::DrawingArea() const { return rect().adjusted(1, 1, -1, -1); }
 
 const QWidget* TracePanel::PaintedIn() const
@@ -68,7 +76,7 @@ void TracePanel::EnsureImages()
     const double ratio = devicePixelRatioF();
     deviceArea_ = DeviceRect(DrawingArea(), QPointF(offset) * ratio, ratio);
     const QSize device = deviceArea_.size();
-    mapping_ = DeviceMapping(twipsPerUnitX_, twipsPerUnitY_, ratio, device);
+    mapping_ = DeviceMapping(twipsPerUnitX_, twipsPerUnitY_, ratio, device, scale_);
     if (drawing_.size() == device) return;
     if (drawing_.isNull()) {
         drawing_ = QImage(device, QImage::Format_ARGB32_Premultiplied);
@@ -178,6 +186,7 @@ bool TracePanel::event(QEvent* event)
     switch (event->type()) {
     // The device pixel ratio, or the panel's place on the device pixels.
     case QEvent::Move:
+    case QEvent::Resize:
     case QEvent::ParentChange:
     case QEvent::WinIdChange:
     case QEvent::Show:

@@ -48,6 +48,11 @@ public:
                QWidget* parent = nullptr, Writers writers = Writers::Native);
     ~TracePanel() override;
 
+    // Puts the panel at `outer`, its size at 96 dpi grown by `scale`, and
+    // scales its user coordinates with it, so that the user extents stay.
+    // The traces drawn so far are kept, resampled, until the next Clear.
+    void SetOuter(const QRect& outer, double scale);
+
     void Clear() override;
     void SetPoint(float x, float y, Rgb colour) override;
     void LineTo(float x, float y, Rgb colour) override;
@@ -145,6 +150,7 @@ private:
 
     float twipsPerUnitX_;
     float twipsPerUnitY_;
+    double scale_ = 1;  // of the window's layout (SetOuter)
     QPointF currentPoint_;
     QRect deviceArea_;
     DeviceMapping mapping_;

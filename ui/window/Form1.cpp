@@ -47,7 +47,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tessaroy (Quandrel, 2003)"));
     setWindowIcon(SpiketraceIcon());
-    setFixedSize(546, 330);
+    setFixedSize(ClientArea());
     // A fixed border: the window offers no maximise button, and with the
     // fixed size the window manager is told it cannot be resized.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -100,7 +100,8 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     announcer_ = new RunAnnouncer(this, {V_MAP, *V_MAP, ChartPlace(*V_MAP)},
                                   {I_MAP, *I_MAP, ChartPlace(*I_MAP)}, {A, B, C, D});
 
-    labels_ = {this, Label1, Label2, Label3, Label4, Label5, Label6, Label7, A, B, C, D, DCdep};
+    labels_ = {this,   Label1, Label2, Label3, Label4, Label5, Label6, Label7, A,
+               B,      C,      D,      DCdep,  Pulses, Graded, HyperP, Reset};
     FitWindowFont(labels_, QApplication::font());
     ColourWindow(labels_, QApplication::palette());
     qApp->installEventFilter(this);

@@ -5,8 +5,9 @@ class QWidget;
 
 namespace spiketrace {
 
-// The window's seven labels, and the controls whose places their texts
-// have to respect, under the window's own names for them.
+// The window's seven labels, and the fields and buttons whose places their
+// texts have to respect and whose own texts have to be whole, under the
+// window's own names for them.
 struct FormLabels {
     QWidget* Form1;
     QLabel* Label1;
@@ -21,6 +22,10 @@ struct FormLabels {
     QWidget* C;
     QWidget* D;
     QWidget* DCdep;
+    QWidget* Pulses;
+    QWidget* Graded;
+    QWidget* HyperP;
+    QWidget* Reset;
 };
 
 }  // namespace spiketrace

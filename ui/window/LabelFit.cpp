@@ -3,18 +3,34 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
 #include "window/FormLabels.h"
+#include "window/Placement.h"
 
 namespace spiketrace {
 
 namespace {
 
+// The font is shrunk to fit, but not below 7 pt and by no more than a
+// quarter, which is about as far as the usual 9-point desktop font must
+// shrink for the layout at 96 dpi; where that is not enough, the layout
+// grows, in sixteenths, up to four times its size.
 constexpr double SmallestPoints = 7.0;
+constexpr double SmallestShare = 0.75;
 constexpr double PointStep = 0.25;
+constexpr double ScaleStep = 1.0 / 16;
+constexpr double LargestScale = 4;
+// Between a field's or button's text and its edges: the frame and margin
+// of a field (Qt's line edit keeps 2 pixels beside its frame), the outline
+// of a button.
+constexpr double FieldMargin = 2;
+constexpr double ButtonMargin = 2;
 
 // The horizontal extent of a piece's ink, in the window's coordinates, where
 // the piece stands in a label's text drawn from x.
@@ -96,12 +112,12 @@ void PlaceNames(const FormLabels& l, const QFont& font, Arrangement& a)
 
 // The raised "2": smaller than the equation, and placed right after the v
 // of "0.04 v", Label2's run of spaces widened where Label3 needs the room.
-void PlaceSquare(const FormLabels& l, const QFont& font, Arrangement& a)
+void PlaceSquare(const FormLabels& l, const QFont& font, double scale, Arrangement& a)
 {
     const QLabel* equation = l.Label2;
     const QLabel* square = l.Label3;
     a.square = QFont(QString::fromUtf8("ＭＳ Ｐゴシック"));
-    a.square.setPointSizeF(6.75);
+    a.square.setPointSizeF(6.75 * scale);
     a.square.setWeight(QFont::Normal);
     const int equationPixels = Info(font, l).pixelSize();
     if (Info(a.square, l).pixelSize() >= equationPixels)
@@ -130,15 +146,36 @@ bool Whole(const FormLabels& l, const QLabel* label, const QFont& font, double l
     return metrics.height() <= label->height() && ink.right <= std::min(limit, Right(label));
 }
 
-Arrangement Arrange(const FormLabels& l, const QFont& font)
+// Whether a field's text, or a button's caption, lies whole inside it.
+bool FieldWhole(const FormLabels& l, const QWidget* field, const QString& text, const QFont& font)
+{
+    const QFontMetricsF metrics = Metrics(font, l);
+    const double frame = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field);
+    const double room = 2 * (frame + FieldMargin);
+    return metrics.horizontalAdvance(text) <= field->width() - room &&
+           metrics.height() <= field->height() - 2 * frame;
+}
+
+bool CaptionWhole(const FormLabels& l, const QPushButton* button, const QFont& font)
+{
+    const QRectF ink = Metrics(font, l).tightBoundingRect(button->text());
+    return ink.width() <= button->width() - 2 * ButtonMargin &&
+           ink.height() <= button->height() - 2 * ButtonMargin;
+}
+
+Arrangement Arrange(const FormLabels& l, const QFont& font, double scale)
 {
     Arrangement a;
     PlaceNames(l, font, a);
-    PlaceSquare(l, font, a);
-    const double width = l.Form1->width();
+    PlaceSquare(l, font, scale, a);
+    const double width = ClientArea(scale).width();
     a.fits = a.fits && Whole(l, l.Label2, Spaced(font, a.squareSpacing), l.Label6->x()) &&
              Whole(l, l.Label4, font, l.Label5->x()) && Whole(l, l.Label5, font, width) &&
              Whole(l, l.Label6, font, width) && Whole(l, l.Label7, font, width);
+    for (const QWidget* field : {l.A, l.B, l.C, l.D})
+        a.fits = a.fits && FieldWhole(l, field, static_cast<const QLineEdit*>(field)->text(), font);
+    for (const QWidget* button : {l.DCdep, l.Pulses, l.Graded, l.HyperP, l.Reset})
+        a.fits = a.fits && CaptionWhole(l, static_cast<const QPushButton*>(button), font);
     return a;
 }
 
@@ -149,13 +186,29 @@ void FitWindowFont(const FormLabels& l, const QFont& platform)
     // A font given in pixels has no point size of its own.
     const double largest =
         platform.pointSizeF() > 0 ? platform.pointSizeF() : Info(platform, l).pointSizeF();
-    const double smallest = std::min(SmallestPoints, largest);
-    QFont font = platform;
-    Arrangement a;
-    for (double points = largest;; points = std::max(points - PointStep, smallest)) {
+    const double smallest = std::min(largest, std::max(SmallestPoints, largest * SmallestShare));
+    const auto sized = [&](double points) {
+        QFont font = platform;
         font.setPointSizeF(points);
-        a = Arrange(l, font);
-        if (a.fits || points <= smallest) break;
+        return font;
+    };
+    double scale = 1;
+    QFont font = sized(largest);
+    Arrangement a;
+    for (;; scale += ScaleStep) {
+        LayOut(l.Form1, scale);
+        // The smallest size first: where even that does not fit, no size does.
+        a = Arrange(l, font = sized(smallest), scale);
+        if (!a.fits && scale < LargestScale) continue;
+        for (double points = largest; points > smallest; points -= PointStep) {
+            const Arrangement larger = Arrange(l, sized(points), scale);
+            if (larger.fits) {
+                a = larger;
+                font = sized(points);
+                break;
+            }
+        }
+        break;
     }
     l.Form1->setFont(font);
     l.Label1->setFont(Spaced(font, a.namesSpacing));

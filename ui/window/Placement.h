@@ -15,6 +15,15 @@ class TracePanel;
 // the pixels to the display itself.
 QRect Twips(int left, int top, int width, int height);
 
+// The window's client area, 546 × 330 pixels, grown by `scale`.
+QSize ClientArea(double scale = 1);
+
+// Lays the window's placed controls and its client area out anew, grown by
+// `scale` from their places at 96 dpi: each edge of a control at its edge
+// times the scale, rounded, so that neighbours that touch or overlap still
+// do. A panel keeps its user extents (TracePanel::SetOuter).
+void LayOut(QWidget* window, double scale);
+
 // The panels' scales, in twips per unit: both share one across (300 ms
 // over the drawing area's width); down, the upper panel shows about
 // 150 mV and the lower one about 53 units of current.

@@ -305,20 +305,21 @@ void TestLabels::colours()
     }
     for (const char* name : {"Label3", "Label4", "Label5"}) QCOMPARE(colour(name), equations);
 
-    // Every label reads at 4.5:1, the small grey constants too, and these
-    // stay visibly fainter than the equations; the grey of the layout
-    // stays where it reaches that.
+    // Every label reads at 4.5:1, the small grey constants at 5.5:1, so
+    // that their smoothed pixels reach 4.5:1, and these stay fainter than
+    // the equations; the grey of the layout stays where it reaches that.
     for (const char* name : {"Label1", "Label2", "Label3", "Label4", "Label5", "Label6", "Label7"})
         QVERIFY2(Contrast(colour(name), face) >= 4.5,
                  qPrintable(QStringLiteral("%1: %2 at %3:1").arg(name, colour(name).name())
                                 .arg(Contrast(colour(name), face))));
     for (const char* name : {"Label6", "Label7"}) {
         const double ratio = Contrast(colour(name), face);
-        QVERIFY2(ratio < Contrast(equations, face) - 1,
+        QVERIFY2(ratio >= 5.5 && ratio < Contrast(equations, face),
                  qPrintable(QStringLiteral("%1: %2 at %3:1").arg(name, colour(name).name()).arg(ratio)));
     }
     const QColor grey(128, 128, 128);
-    if (Contrast(grey, face) >= 4.5) QCOMPARE(colour("Label6"), grey);
+    if (Contrast(grey, face) >= 5.5 && Contrast(grey, face) < Contrast(equations, face))
+        QCOMPARE(colour("Label6"), grey);
 
     // The fields and panels follow the scheme.
     auto* field = form.findChild<QWidget*>(QStringLiteral("A"));

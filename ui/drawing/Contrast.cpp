@@ -40,8 +40,9 @@ QColor Reaching(const QColor& from, const QColor& towards, std::initializer_list
         return std::all_of(against.begin(), against.end(),
                            [&](const QColor& other) { return Contrast(c, other) >= ratio; });
     };
+    // Each step as the screen holds it, in 8 bits a channel.
     for (int step = 0; step < 20; ++step) {
-        const QColor c = step == 0 ? QColor(from.rgb()) : Mix(from, towards, step / 20.0);
+        const QColor c(Mix(from, towards, step / 20.0).rgb());
         if (reaches(c)) return c;
     }
     return QColor(towards.rgb());

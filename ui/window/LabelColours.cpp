@@ -10,10 +10,13 @@ namespace spiketrace {
 
 namespace {
 
-// Small text reads at 4.5:1 (WCAG AA), the grey constants included; the
-// equations stand out from them at 6:1.
+// Small text reads at 4.5:1 (WCAG AA) on its rendered pixels, the grey
+// constants included: their colour reaches 5.5:1, since smoothed strokes
+// of small type cover few pixels whole, and at 4.5:1 the darkest pixel of
+// "Step = 0.1 msec" in 7-point type reads 3.9:1. The equations stand out
+// from them at 6:1.
 constexpr double EquationContrast = 6.0;
-constexpr double SecondaryContrast = 4.5;
+constexpr double SecondaryContrast = 5.5;
 // A scheme whose text stands out from its background at least this much is
 // a high-contrast one (white on black, black on white, yellow on black):
 // there the user has asked for the most contrast the desktop can give, and

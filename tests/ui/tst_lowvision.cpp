@@ -343,6 +343,7 @@ int main(int argc, char* argv[])
     PrivateXServer::Options options;
     options.width = 2600;
     options.height = 1600;
+    if (const char* depth = std::getenv("SPIKETRACE_XVFB_DEPTH")) options.depth = std::atoi(depth);
     const PrivateXServer server(options);
     if (!server.Export()) return 1;
     SetPlatformDefaults();

@@ -51,18 +51,16 @@ int Covered(const QWidget* control)
     return covered;
 }
 
-}  // namespace
-
-FocusStyle::FocusStyle() : QProxyStyle() {}
-
-QColor FocusStyle::Border(const QPalette& palette)
+// The colour of a field's border in the palette.
+QColor Border(const QPalette& palette)
 {
     const QColor base = palette.color(QPalette::Base);
     return Reaching(base, palette.color(QPalette::Text), {base, palette.color(QPalette::Button)},
                     Visible);
 }
 
-QColor FocusStyle::Ring(const QPalette& palette)
+// The colour of the focus ring in the palette.
+QColor Ring(const QPalette& palette)
 {
     const QColor base = palette.color(QPalette::Base);
     const QColor face = palette.color(QPalette::Button);
@@ -72,6 +70,8 @@ QColor FocusStyle::Ring(const QPalette& palette)
     return Reaching(palette.color(QPalette::Highlight), Extreme(face),
                     {Border(palette), base, face, face.darker(140)}, Visible);
 }
+
+}  // namespace
 
 void FocusStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
                                QPainter* painter, const QWidget* widget) const

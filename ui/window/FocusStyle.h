@@ -15,17 +15,10 @@ namespace spiketrace {
 // clear of the neighbours that overlap it.
 class FocusStyle : public QProxyStyle {
 public:
-    FocusStyle();
-
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget = nullptr) const override;
-
-    // The colour of a field's border, and of the focus ring, in the
-    // option's palette.
-    static QColor Border(const QPalette& palette);
-    static QColor Ring(const QPalette& palette);
 };
 
 }  // namespace spiketrace

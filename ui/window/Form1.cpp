@@ -100,8 +100,8 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     announcer_ = new RunAnnouncer(this, {V_MAP, *V_MAP, ChartPlace(*V_MAP)},
                                   {I_MAP, *I_MAP, ChartPlace(*I_MAP)}, {A, B, C, D});
 
-    labels_ = {this,   Label1, Label2, Label3, Label4, Label5, Label6, Label7, A,
-               B,      C,      D,      DCdep,  Pulses, Graded, HyperP, Reset};
+    labels_ = {this,  Label1, Label2, Label3, Label4, Label5, Label6, Label7, A, B, C, D,
+               DCdep, Pulses, Graded, HyperP, Reset};
     FitWindowFont(labels_, QApplication::font());
     ColourWindow(labels_, QApplication::palette());
     qApp->installEventFilter(this);

@@ -75,7 +75,7 @@ private:
     QPushButton* Graded;
     QPushButton* HyperP;
     RunAnnouncer* announcer_;  // tells assistive tools what each run did
-    FocusStyle* focusStyle_;   // the fields' borders and everyone's focus ring
+    FocusStyle* focusStyle_;   // the fields' borders and the focus ring
     ErrorBox errorBox_;
 };
 

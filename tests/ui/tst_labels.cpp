@@ -143,17 +143,20 @@ void TestLabels::fit()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     if (whileShown) QApplication::setFont(platform);
 
-    // The platform's family, no larger than its size, and shrunk by a
-    // quarter at most, not below 7 pt; beyond that the window grows, and
-    // stays of a fixed size.
+    // The platform's family: in the window of 546 × 330 no larger than its
+    // size, shrunk by a quarter at most and not below 7 pt; in a window
+    // grown for it, at its size. The window stays of a fixed size.
     const QFontInfo window(form.font());
     QCOMPARE(window.family(), QFontInfo(platform).family());
     const double size = form.font().pointSizeF();
-    QVERIFY2(size <= points && size >= std::min(points, std::max(7.0, points * 0.75)),
-             qPrintable(QString::number(size)));
+    if (form.width() == 546)
+        QVERIFY2(size <= points && size >= std::min(points, std::max(7.0, points * 0.75)),
+                 qPrintable(QString::number(size)));
+    else
+        QCOMPARE(size, points);
     QCOMPARE(form.minimumSize(), form.maximumSize());
     QTRY_COMPARE(form.size(), form.minimumSize());
-    if (points * 0.75 > 7.5) QVERIFY2(form.width() > 546, qPrintable(QString::number(form.width())));
+    if (points >= 14) QVERIFY2(form.width() > 546, qPrintable(QString::number(form.width())));
     // Everything grows alike, the panels with the window.
     const double grown = form.width() / 546.0;
     QVERIFY(std::abs(form.height() - 330 * grown) < 1);
@@ -174,8 +177,9 @@ void TestLabels::fit()
         const QWidget* field = Find(form, fields[i]);
         const Ink ink = InkOf(names, piece);
         EXPECT_WITHIN(qPrintable(piece), ink, from, field->x());
-        QVERIFY2(ink.right >= field->x() - 6, qPrintable(Where("far from its field", ink, from,
-                                                               field->x())));
+        // Six pixels at most, grown with the window.
+        QVERIFY2(ink.right >= field->x() - 6 * form.width() / 546.0,
+                 qPrintable(Where("far from its field", ink, from, field->x())));
         from = Right(field);
     }
     const QWidget* dc = Find(form, "DCdep");

@@ -4,7 +4,8 @@
 // device pixels wide that changes 3:1 against its unfocused pixels, every
 // field keeps a border under a high-contrast scheme, whose text colour every
 // label takes, a trace is as many device pixels wide as the ratio, rounded,
-// and a 20-point desktop font grows the window with every label whole. In
+// and a 20-point desktop font grows the window, kept at 20 pt, with every
+// label whole. In
 // light, dark and high-contrast schemes; CTest runs it at 100 % and 200 %.
 
 #include <QApplication>
@@ -179,8 +180,7 @@ void TestLowVision::texts()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     if (points > 0) {
-        QVERIFY2(form.font().pointSizeF() >= points * 0.75,
-                 qPrintable(QString::number(form.font().pointSizeF())));
+        QCOMPARE(form.font().pointSizeF(), points);
         QVERIFY(form.width() > 546);
         QCOMPARE(form.minimumSize(), form.maximumSize());
         qInfo("%g pt: window %dx%d, its font %g pt", points, form.width(), form.height(),
@@ -341,8 +341,8 @@ int main(int argc, char* argv[])
     if (const QString missing = Missing({"Xvfb"}); !missing.isEmpty()) return Skip(missing);
     // Room for the window at 200 % and a 20-point font.
     PrivateXServer::Options options;
-    options.width = 2600;
-    options.height = 1600;
+    options.width = 3400;
+    options.height = 2000;
     if (const char* depth = std::getenv("SPIKETRACE_XVFB_DEPTH")) options.depth = std::atoi(depth);
     const PrivateXServer server(options);
     if (!server.Export()) return 1;

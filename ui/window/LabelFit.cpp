@@ -17,10 +17,10 @@ namespace spiketrace {
 
 namespace {
 
-// The font is shrunk to fit, but not below 7 pt and by no more than a
-// quarter, which is about as far as the usual 9-point desktop font must
-// shrink for the layout at 96 dpi; where that is not enough, the layout
-// grows, in sixteenths, up to four times its size.
+// At the layout's own size the font is shrunk to fit, but not below 7 pt
+// and by no more than a quarter, which is about as far as the usual 9-point
+// desktop font must shrink there; a font that needs more keeps its size,
+// and the layout grows, in sixteenths, up to four times its size.
 constexpr double SmallestPoints = 7.0;
 constexpr double SmallestShare = 0.75;
 constexpr double PointStep = 0.25;
@@ -187,28 +187,22 @@ void FitWindowFont(const FormLabels& l, const QFont& platform)
     const double largest =
         platform.pointSizeF() > 0 ? platform.pointSizeF() : Info(platform, l).pointSizeF();
     const double smallest = std::min(largest, std::max(SmallestPoints, largest * SmallestShare));
-    const auto sized = [&](double points) {
-        QFont font = platform;
-        font.setPointSizeF(points);
-        return font;
-    };
+    QFont font = platform;
     double scale = 1;
-    QFont font = sized(largest);
+    LayOut(l.Form1, scale);
     Arrangement a;
-    for (;; scale += ScaleStep) {
-        LayOut(l.Form1, scale);
-        // The smallest size first: where even that does not fit, no size does.
-        a = Arrange(l, font = sized(smallest), scale);
-        if (!a.fits && scale < LargestScale) continue;
-        for (double points = largest; points > smallest; points -= PointStep) {
-            const Arrangement larger = Arrange(l, sized(points), scale);
-            if (larger.fits) {
-                a = larger;
-                font = sized(points);
-                break;
-            }
+    for (double points = largest;; points = std::max(points - PointStep, smallest)) {
+        font.setPointSizeF(points);
+        a = Arrange(l, font, scale);
+        if (a.fits || points <= smallest) break;
+    }
+    if (!a.fits) {
+        font.setPointSizeF(largest);
+        while (!a.fits && scale < LargestScale) {
+            scale += ScaleStep;
+            LayOut(l.Form1, scale);
+            a = Arrange(l, font, scale);
         }
-        break;
     }
     l.Form1->setFont(font);
     l.Label1->setFont(Spaced(font, a.namesSpacing));

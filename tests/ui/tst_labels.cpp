@@ -80,6 +80,8 @@ private slots:
     void contrast();
     void colours_data();
     void colours();
+    void highContrast_data();
+    void highContrast();
 #ifdef SPIKETRACE_LABELS_ON_WESTON
     void onCompositor();
 #endif
@@ -330,6 +332,42 @@ void TestLabels::colours()
     QCOMPARE(field->palette().color(QPalette::Base), scheme.color(QPalette::Base));
     QCOMPARE(field->palette().color(QPalette::Text), scheme.color(QPalette::Text));
     QCOMPARE(Find(form, "V_MAP")->palette().color(QPalette::Base), scheme.color(QPalette::Base));
+}
+
+// A scheme whose text stands out at 19:1 or more from its face is a
+// high-contrast one: there every label takes the text colour. Qt's own
+// light face (18.3:1) is not one.
+void TestLabels::highContrast_data()
+{
+    QTest::addColumn<QColor>("text");
+    QTest::addColumn<QColor>("face");
+    QTest::addColumn<bool>("high");
+
+    QTest::newRow("white on black") << QColor(Qt::white) << QColor(Qt::black) << true;
+    QTest::newRow("black on white") << QColor(Qt::black) << QColor(Qt::white) << true;
+    QTest::newRow("yellow on black") << QColor(Qt::yellow) << QColor(Qt::black) << true;
+    QTest::newRow("black on Qt's light face") << QColor(Qt::black) << QColor(239, 239, 239)
+                                              << false;
+}
+
+void TestLabels::highContrast()
+{
+    QFETCH(QColor, text);
+    QFETCH(QColor, face);
+    QFETCH(bool, high);
+
+    QPalette scheme(face);
+    scheme.setColor(QPalette::ButtonText, text);
+    scheme.setColor(QPalette::WindowText, text);
+    QApplication::setPalette(scheme);
+    Form1 form;
+    for (const char* name : {"Label1", "Label2", "Label3", "Label4", "Label5", "Label6", "Label7"}) {
+        const QColor colour = Find<QLabel>(form, name)->palette().color(QPalette::WindowText);
+        if (high || QByteArray(name) == "Label1")
+            QCOMPARE(colour, text);
+        else
+            QVERIFY2(colour != text, name);
+    }
 }
 
 #ifdef SPIKETRACE_LABELS_ON_WESTON

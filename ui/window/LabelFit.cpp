@@ -5,8 +5,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyle>
 #include <QRegularExpression>
+#include <QStyle>
 #include <algorithm>
 #include <cmath>
 
@@ -146,7 +146,7 @@ bool Whole(const FormLabels& l, const QLabel* label, const QFont& font, double l
     return metrics.height() <= label->height() && ink.right <= std::min(limit, Right(label));
 }
 
-// Whether a field's text, or a button's caption, lies whole inside it.
+// Whether the text lies whole inside the field, within its frame and margins.
 bool FieldWhole(const FormLabels& l, const QWidget* field, const QString& text, const QFont& font)
 {
     const QFontMetricsF metrics = Metrics(font, l);
@@ -156,6 +156,7 @@ bool FieldWhole(const FormLabels& l, const QWidget* field, const QString& text, 
            metrics.height() <= field->height() - 2 * frame;
 }
 
+// Whether the button's caption lies whole inside its outline.
 bool CaptionWhole(const FormLabels& l, const QPushButton* button, const QFont& font)
 {
     const QRectF ink = Metrics(font, l).tightBoundingRect(button->text());

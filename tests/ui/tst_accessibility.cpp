@@ -12,6 +12,7 @@
 #include "Controls.h"
 #include "support/MessageCloser.h"
 #include "support/Reference.h"
+#include "panel/TracePanel.h"
 #include "window/Form1.h"
 
 using namespace spiketrace;
@@ -81,6 +82,7 @@ private slots:
     void descriptions();
     void runsAnnounced();
     void chartItems();
+    void chartItemsWithTheWindowGrown();
     void reset_data();
     void reset();
     void unusableText_data();
@@ -249,6 +251,36 @@ void TestAccessibility::chartItems()
     QCOMPARE(Click(form, "DCdep").size(), 1);
     QCOMPARE(potential->childCount(), 0);
     QCOMPARE(current->childCount(), 0);
+}
+
+// Where a large desktop font grows the window and its panels, each spike
+// is still where its stroke is drawn: from the top of the stroke at the
+// threshold down to the reset.
+void TestAccessibility::chartItemsWithTheWindowGrown()
+{
+    const QFont before = QApplication::font();
+    const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+    QFont large = before;
+    large.setPointSizeF(20);
+    QApplication::setFont(large);
+    Form1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto* const vMap = Find<TracePanel>(form, "V_MAP");
+    QVERIFY(vMap->LayoutScale() > 1);
+    QCOMPARE(Click(form, "DCdep"), QStringList());
+
+    QAccessibleInterface* potential = Interface(vMap);
+    QCOMPARE(potential->childCount(), int(DcCrossings.size()));
+    const QImage& drawn = vMap->Drawing();
+    const QPoint drawingArea = vMap->mapToGlobal(vMap->DrawingArea().topLeft());
+    for (int k = 0; k < potential->childCount(); ++k) {
+        const QRect spike = potential->child(k)->rect().translated(-drawingArea);
+        for (const QPoint end : {spike.topLeft(), spike.bottomLeft()})
+            QVERIFY2(drawn.rect().contains(end) && qAlpha(drawn.pixel(end)) != 0,
+                     qPrintable(QStringLiteral("spike %1 at (%2, %3), where nothing is drawn")
+                                    .arg(k + 1).arg(end.x()).arg(end.y())));
+    }
 }
 
 void TestAccessibility::reset_data()

@@ -48,8 +48,8 @@ private:
 
 }  // namespace
 
-ChartItems::ChartItems(QWidget* chart, const QTransform& toWidget)
-    : QObject(chart), toWidget_(toWidget)
+ChartItems::ChartItems(QWidget* chart, std::function<QTransform()> toWidget)
+    : QObject(chart), toWidget_(std::move(toWidget))
 {
     setObjectName(QStringLiteral("ChartItems"));
 }
@@ -74,7 +74,7 @@ void ChartItems::Set(std::vector<ChartItem> items)
 // of a trace beyond the chart's edge is shown at the edge.
 QRect ChartItems::ScreenRect(int index) const
 {
-    const QRect r = toWidget_.mapRect(items_[std::size_t(index)].place).toAlignedRect();
+    const QRect r = toWidget_().mapRect(items_[std::size_t(index)].place).toAlignedRect();
     const QRect chart = Chart()->rect();
     const int left = std::clamp(r.left(), chart.left(), chart.right());
     const int top = std::clamp(r.top(), chart.top(), chart.bottom());

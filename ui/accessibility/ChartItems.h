@@ -5,6 +5,7 @@
 #include <QRectF>
 #include <QString>
 #include <QTransform>
+#include <functional>
 #include <vector>
 
 class QWidget;
@@ -28,8 +29,9 @@ class ChartItems : public QObject {
     Q_OBJECT
 
 public:
-    // `toWidget` maps the chart's user coordinates to the widget's own.
-    ChartItems(QWidget* chart, const QTransform& toWidget);
+    // `toWidget` maps the chart's user coordinates to the widget's own, as
+    // they are when it is asked.
+    ChartItems(QWidget* chart, std::function<QTransform()> toWidget);
     ~ChartItems() override;
 
     // In their order from left to right.
@@ -49,7 +51,7 @@ public:
 private:
     void Forget();
 
-    QTransform toWidget_;
+    std::function<QTransform()> toWidget_;
     std::vector<ChartItem> items_;
     mutable std::vector<QAccessible::Id> ids_;  // 0 where not yet made
 };

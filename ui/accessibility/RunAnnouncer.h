@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QTransform>
+#include <functional>
 #include <QWidget>
 #include <array>
 #include <optional>
@@ -29,11 +30,12 @@ class RunAnnouncer : public QWidget {
 public:
     // A trace panel as the announcer sees it: the widget that describes
     // the trace, what the run draws it on, and where the run's user
-    // coordinates fall in the widget.
+    // coordinates fall in the widget now (the window may grow with the
+    // desktop's font, and the panels with it).
     struct Chart {
         QWidget* widget;
         DrawingTarget& drawing;
-        QTransform place;
+        std::function<QTransform()> place;
     };
 
     RunAnnouncer(QWidget* window, Chart potential, Chart current,

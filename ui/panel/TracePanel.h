@@ -72,6 +72,9 @@ public:
     };
 
     float TwipsPerUnitX() const { return twipsPerUnitX_; }
+    // How much the window's layout has grown the panel (SetOuter), 1 at
+    // its own size.
+    double LayoutScale() const { return scale_; }
     float TwipsPerUnitY() const { return twipsPerUnitY_; }
     QPointF CurrentPoint() const { return currentPoint_; }
 

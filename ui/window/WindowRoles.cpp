@@ -71,11 +71,14 @@ QAccessibleInterface* Interface(const QString& className, QObject* object)
 
 }  // namespace
 
-QTransform ChartPlace(const TracePanel& panel)
+std::function<QTransform()> ChartPlace(const TracePanel& panel)
 {
-    const QRect area = panel.DrawingArea();
-    return QTransform(double(panel.TwipsPerUnitX()) / 15, 0, 0, double(panel.TwipsPerUnitY()) / 15,
-                      area.left(), area.top());
+    return [&panel] {
+        const QRect area = panel.DrawingArea();
+        const double scale = panel.LayoutScale();
+        return QTransform(double(panel.TwipsPerUnitX()) / 15 * scale, 0, 0,
+                          double(panel.TwipsPerUnitY()) / 15 * scale, area.left(), area.top());
+    };
 }
 
 void InstallWindowRoles()

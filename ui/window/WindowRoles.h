@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QTransform>
+#include <functional>
 #include <array>
 
 class QLabel;
@@ -20,9 +21,10 @@ class TracePanel;
 void InstallWindowRoles();
 
 // Where a panel's user coordinates fall in the panel, its frame
-// included, 15 twips to a pixel: the place of its chart's items. The
-// panels keep their place and scale in the window's own coordinates.
-QTransform ChartPlace(const TracePanel& panel);
+// included, 15 twips to a pixel times the layout's growth: the place of
+// its chart's items, worked out each time it is asked, since the window
+// may grow with the desktop's font.
+std::function<QTransform()> ChartPlace(const TracePanel& panel);
 
 // The labels that show the field names and the model: Label1, the
 // equation of v with its raised "2" (Label2, Label3), the equation of u

@@ -14,6 +14,8 @@ namespace spiketrace {
 // colour of the border it replaces. A button's ring lies inside its edge,
 // clear of the neighbours that overlap it.
 class FocusStyle : public QProxyStyle {
+    Q_OBJECT
+
 public:
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;

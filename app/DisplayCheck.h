@@ -99,7 +99,11 @@ DisplayCheckResult CheckDisplays(Lookup variable, Answers answers, Platforms pla
         }
     }
 
-    if (screensWithout > 0) return {false, ScreenMissingLine(variable("DISPLAY"), screensWithout)};
+    if (screensWithout > 0) {
+        // A screen was missing on the server DISPLAY names, so it is set.
+        const char* display = variable("DISPLAY");
+        return {false, ScreenMissingLine(display ? display : "", screensWithout)};
+    }
     if (!serverNamed)
         return {false, "spiketrace cannot show its window: " + NoSuchPlatform(unknown, known)};
     std::string line = NoDisplayLine(variable);

@@ -143,7 +143,12 @@ void TestLabels::fit()
     Form1 form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    if (whileShown) QApplication::setFont(platform);
+    if (whileShown) {
+        const QFont before = form.font();
+        QApplication::setFont(platform);
+        // The window hears of the change from the event loop.
+        QTRY_VERIFY(form.font() != before);
+    }
 
     // The platform's family: in the window of 546 × 330 no larger than its
     // size, shrunk by a quarter at most and not below 7 pt; in a window
@@ -290,7 +295,8 @@ void TestLabels::colours()
 
     const QColor face = scheme.color(QPalette::Button);
     const QColor text = scheme.color(QPalette::ButtonText);
-    QCOMPARE(form.palette().color(QPalette::Window), face);
+    // The window hears of the change from the event loop.
+    QTRY_COMPARE(form.palette().color(QPalette::Window), face);
     const auto colour = [&](const char* name) {
         return Find<QLabel>(form, name)->palette().color(QPalette::WindowText);
     };

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QWindow>
 #include <optional>
 
 #include "accessibility/FieldAccessible.h"
@@ -104,7 +105,6 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
                DCdep, Pulses, Graded, HyperP, Reset};
     FitWindowFont(labels_, QApplication::font());
     ColourWindow(labels_, QApplication::palette());
-    qApp->installEventFilter(this);
 
     connect(DCdep, &QPushButton::clicked, this, &Form1::DCdep_Click);
     connect(Pulses, &QPushButton::clicked, this, &Form1::Pulses_Click);
@@ -116,19 +116,27 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
 Form1::~Form1() = default;
 
 // The window's font and colours are fitted to the platform's; when these
-// change while the program runs, they are fitted anew. QGuiApplication
-// tells only itself, and the widgets without a font or palette of their own.
-// The font is fitted anew on another screen too, where the labels may
-// paint at another dpi.
-bool Form1::eventFilter(QObject* watched, QEvent* event)
+// change while the program runs, they are fitted anew. QApplication tells
+// every widget that the application's font or palette changed; the window,
+// whose font and palette are its own, then hears of no change of its own.
+bool Form1::event(QEvent* event)
 {
-    if (watched == this && event->type() == QEvent::ScreenChangeInternal)
-        FitWindowFont(labels_, QApplication::font());
-    if (watched != qApp) return false;
     if (event->type() == QEvent::ApplicationFontChange) FitWindowFont(labels_, QApplication::font());
     if (event->type() == QEvent::ApplicationPaletteChange)
         ColourWindow(labels_, QApplication::palette());
-    return false;
+    return QWidget::event(event);
+}
+
+// The font is fitted anew on another screen too, where the labels may
+// paint at another dpi. The native window exists from the first show on.
+void Form1::showEvent(QShowEvent* event)
+{
+    if (QWindow* const window = windowHandle(); window && !screenWatched_) {
+        connect(window, &QWindow::screenChanged, this,
+                [this] { FitWindowFont(labels_, QApplication::font()); });
+        screenWatched_ = true;
+    }
+    QWidget::showEvent(event);
 }
 
 void Form1::DCdep_Click()

@@ -43,7 +43,8 @@ public:
     const InputCurrent& Current() const { return I; }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // The field that holds the parameter's text.
@@ -77,6 +78,7 @@ private:
     RunAnnouncer* announcer_;  // tells assistive tools what each run did
     FocusStyle* focusStyle_;   // the fields' borders and the focus ring
     ErrorBox errorBox_;
+    bool screenWatched_ = false;  // whether the native window's screen is followed
 };
 
 }  // namespace spiketrace

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <wayland-client.h>
 
-#include "panel/wayland/HeldRead.h"
+#include "panel/wayland/PreparedRead.h"
 #include "panel/writer/LitBounds.h"
 
 namespace spiketrace {
@@ -15,7 +15,7 @@ namespace {
 
 // Beyond this many buffers the surface waits for one to be released. The
 // releases are read when no buffer is free, and each reading wakes Qt's
-// event threads (HeldRead.h), so more buffers make fewer readings: up to
+// event threads (PreparedRead.h), so more buffers make fewer readings: up to
 // 16, while they take no more than 8 MiB, and 8 whatever they take.
 std::size_t MostBuffers(QSize size)
 {
@@ -27,8 +27,8 @@ std::size_t MostBuffers(QSize size)
 }  // namespace
 
 ShmSurface::ShmSurface(wl_display* display, wl_event_queue* queue, wl_shm* shm,
-                       wl_surface* surface, QSize size)
-    : display_(display), queue_(queue), shm_(shm), surface_(surface), size_(size)
+                       wl_surface* surface, QSize size, PreparedRead* read)
+    : display_(display), queue_(queue), shm_(shm), surface_(surface), size_(size), read_(read)
 {
 }
 
@@ -105,11 +105,12 @@ ShmSurface::Buffer* ShmSurface::Take()
         }
         free = buffers_.end() - 1;
     }
-    // During a run the writer holds the connection's reading (HeldRead.h):
-    // the releases come in when it reads them. Reading gives the hold up,
-    // so what follows may wait for the connection as it always did.
-    if (free == buffers_.end() && HeldRead::Holds(display_)) {
-        if (!HeldRead::Read(display_)) {
+    // During a run the writers keep a read of the connection prepared
+    // (PreparedRead.h): the releases come in when it is done. Afterwards
+    // none is prepared, so what follows may wait for the connection as it
+    // always did.
+    if (free == buffers_.end() && read_ && read_->Prepared()) {
+        if (!read_->ReadNow()) {
             broken_ = true;
             return nullptr;
         }

@@ -15,15 +15,18 @@ struct wl_surface;
 
 namespace spiketrace {
 
+class PreparedRead;
+
 // A wl_surface whose every commit shows everything drawn on it so far,
 // from shared-memory buffers of its own: it takes a buffer the compositor
 // has released, or a new one, and never waits for a frame callback. The
 // buffers' events come on `queue`, which it reads only when none is free.
 class ShmSurface {
 public:
-    // Takes `surface` over; its pixels are `size` XRGB8888 pixels.
+    // Takes `surface` over; its pixels are `size` XRGB8888 pixels. Where
+    // `read` is given and prepared, it reads through it (PreparedRead.h).
     ShmSurface(wl_display* display, wl_event_queue* queue, wl_shm* shm, wl_surface* surface,
-               QSize size);
+               QSize size, PreparedRead* read = nullptr);
     ~ShmSurface();
     ShmSurface(const ShmSurface&) = delete;
     ShmSurface& operator=(const ShmSurface&) = delete;
@@ -64,6 +67,7 @@ private:
     wl_shm* const shm_;
     wl_surface* const surface_;
     const QSize size_;
+    PreparedRead* const read_;
     bool broken_ = false;
     std::vector<std::unique_ptr<Buffer>> buffers_;
     Buffer* committed_ = nullptr;  // holds everything so far

@@ -7,7 +7,7 @@
 #include <qpa/qplatformwindow.h>
 #include <wayland-client.h>
 
-#include "panel/wayland/HeldRead.h"
+#include "panel/wayland/PreparedRead.h"
 #include "panel/wayland/ShmSurface.h"
 
 namespace spiketrace {
@@ -59,7 +59,8 @@ const wl_registry_listener RegistryListener{Global, GlobalRemoved};
 
 class WaylandWriter : public ScreenWriter {
 public:
-    WaylandWriter(PanelView& panel, wl_display* display) : panel_(panel), display_(display)
+    WaylandWriter(PanelView& panel, wl_display* display, std::shared_ptr<PreparedRead> read)
+        : panel_(panel), display_(display), read_(std::move(read))
     {
         queue_ = wl_display_create_queue(display);
         wrapper_ = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
@@ -75,7 +76,7 @@ public:
             (void)surface_.release();
             return;
         }
-        HeldRead::Let(display_);
+        read_->Cancel();
         Drop();
         if (globals_.shm) wl_shm_destroy(globals_.shm);
         if (globals_.subcompositor) wl_subcompositor_destroy(globals_.subcompositor);
@@ -102,26 +103,26 @@ public:
 
     WriteResult Write(const std::vector<QPoint>& lit, QRgb pixel) override
     {
-        if (broken_) return Kept(WriteResult::Lost);
-        if (!MakeSubsurface()) return Kept(Unwritten());
-        return Kept(Done(surface_->Set(lit, 0xFF000000u | pixel)));
+        if (broken_) return PrepareOrCancelRead(WriteResult::Lost);
+        if (!MakeSubsurface()) return PrepareOrCancelRead(WhyNotWritten());
+        return PrepareOrCancelRead(AfterCommit(surface_->Set(lit, 0xFF000000u | pixel)));
     }
 
     WriteResult WriteBackground(QRgb pixel) override
     {
-        if (broken_) return Kept(WriteResult::Lost);
+        if (broken_) return PrepareOrCancelRead(WriteResult::Lost);
         // The window gets a new surface only between hide() and show(), and
         // Show finds it anew; asking Qt for it costs more than an
         // operation's pixels, so it is looked at once a run, here.
         if (surface_ && Resource("surface", panel_.WindowHandle()) != parent_) Drop();
-        if (!MakeSubsurface()) return Kept(Unwritten());
-        return Kept(Done(surface_->SetAll(0xFF000000u | pixel)));
+        if (!MakeSubsurface()) return PrepareOrCancelRead(WhyNotWritten());
+        return PrepareOrCancelRead(AfterCommit(surface_->SetAll(0xFF000000u | pixel)));
     }
 
     void Running(bool running) override
     {
         running_ = running;
-        if (!running) HeldRead::Let(display_);
+        if (!running) read_->Cancel();
     }
 
 private:
@@ -155,9 +156,9 @@ private:
         wl_subsurface_set_desync(subsurface_);
         wl_surface_set_buffer_scale(surface, scale);
         surface_ = std::make_unique<ShmSurface>(display_, queue_, globals_.shm, surface,
-                                                area.size());
+                                                area.size(), read_.get());
         parent_ = parent;
-        if (Done(surface_->Show(panel_.Shown())) != WriteResult::Written) return false;
+        if (AfterCommit(surface_->Show(panel_.Shown())) != WriteResult::Written) return false;
         // The place takes effect with the window surface's next commit; Qt
         // has none pending between its flushes, so this one carries only
         // that.
@@ -178,29 +179,30 @@ private:
     // broken, and writing stops for good (Qt's own handling then ends the
     // program). Where there was no memory for a buffer, the subsurface goes
     // and the QBackingStore writer takes over.
-    WriteResult Done(bool committed)
+    WriteResult AfterCommit(bool committed)
     {
         broken_ = surface_->Broken();
         if (!committed) Drop();
-        return committed ? WriteResult::Written : Unwritten();
+        return committed ? WriteResult::Written : WhyNotWritten();
     }
-    WriteResult Unwritten() const
+    WriteResult WhyNotWritten() const
     {
         return broken_ ? WriteResult::Lost : WriteResult::Unreachable;
     }
-    // During a run, the connection's reading is kept after an operation
-    // that reached the screen, and given back before another writer draws
-    // (HeldRead.h).
-    WriteResult Kept(WriteResult result)
+    // During a run, a read of the connection is prepared after an
+    // operation that reached the screen, and cancelled before another
+    // writer draws (PreparedRead.h).
+    WriteResult PrepareOrCancelRead(WriteResult result)
     {
-        if (result == WriteResult::Written && running_ && HeldRead::Hold(display_, queue_))
-            return result;
-        HeldRead::Let(display_);
+        if (result == WriteResult::Written && running_ && read_->Prepare(queue_)) return result;
+        read_->Cancel();
         return result;
     }
 
     PanelView& panel_;
     wl_display* const display_;
+    // Shared with the other writers on the connection.
+    const std::shared_ptr<PreparedRead> read_;
     wl_event_queue* queue_ = nullptr;
     wl_display* wrapper_ = nullptr;
     wl_registry* registry_ = nullptr;
@@ -225,7 +227,12 @@ std::unique_ptr<ScreenWriter> MakeWaylandWriter(PanelView& panel)
     if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return nullptr;
     auto* display = static_cast<wl_display*>(Resource("wl_display", nullptr));
     if (!display) return nullptr;
-    return std::make_unique<WaylandWriter>(panel, display);
+    // Qt's Wayland platform has one connection for the application: its
+    // writers share one read of it, which lives as long as one of them.
+    static std::weak_ptr<PreparedRead> shared;
+    std::shared_ptr<PreparedRead> read = shared.lock();
+    if (!read) shared = read = std::make_shared<PreparedRead>(display);
+    return std::make_unique<WaylandWriter>(panel, display, std::move(read));
 }
 
 }  // namespace spiketrace

@@ -1,0 +1,30 @@
+#include "panel/wayland/PreparedRead.h"
+
+#include <wayland-client.h>
+
+namespace spiketrace {
+
+bool PreparedRead::Prepare(wl_event_queue* queue)
+{
+    if (prepared_) return true;
+    while (wl_display_prepare_read_queue(display_, queue) != 0)
+        if (wl_display_dispatch_queue_pending(display_, queue) < 0) return false;
+    prepared_ = true;
+    return true;
+}
+
+bool PreparedRead::ReadNow()
+{
+    if (!prepared_) return true;
+    prepared_ = false;
+    return wl_display_read_events(display_) >= 0;
+}
+
+void PreparedRead::Cancel()
+{
+    if (!prepared_) return;
+    prepared_ = false;
+    wl_display_cancel_read(display_);
+}
+
+}  // namespace spiketrace

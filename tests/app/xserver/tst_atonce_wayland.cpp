@@ -8,9 +8,12 @@
 // colour scheme is there as soon as the window has handled it. A dark
 // scheme's trace colour is what reaches the compositor, not black.
 //
-// The test runs on a headless Weston of its own (pixman renderer, with
-// --debug so that weston-screenshooter may read the output), started
-// before the application connects.
+// The test runs on a headless Weston of its own (with --debug so that
+// weston-screenshooter may read the output), started before the
+// application connects: with the pixman renderer, which reads the panel's
+// buffer when it paints and keeps it, or with SPIKETRACE_WESTON_RENDERER=gl
+// with the GL renderer, which copies the buffer at its repaint and
+// releases it at once.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -51,14 +54,13 @@ QImage ShownFramed(const TracePanel& panel)
 
 // Where `expected` is on the compositor's output, searched for a while:
 // the window is placed by the shell, and comes on the screen some time
-// after it is shown.
+// after it is shown. The event loop runs meanwhile: after hide() and
+// show(), Qt 6.8 and later paint the window only from it.
 std::optional<QPoint> Locate(const QImage& expected)
 {
-    QElapsedTimer waited;
-    waited.start();
-    do {
-        if (const auto at = Find(Screenshot(), expected)) return at;
-    } while (waited.elapsed() < 5000);
+    std::optional<QPoint> at;
+    if (QTest::qWaitFor([&] { return (at = Find(Screenshot(), expected)).has_value(); }, 5000))
+        return at;
     return std::nullopt;
 }
 
@@ -285,6 +287,7 @@ int main(int argc, char* argv[])
     options.width = int(std::ceil(546 * ratio)) + 64;
     options.height = int(std::ceil(330 * ratio)) + 96;
     options.debug = true;
+    options.gl = qEnvironmentVariable("SPIKETRACE_WESTON_RENDERER") == QLatin1String("gl");
     const PrivateWeston weston(options);
     if (!weston.Export()) return 1;
     QApplication app(argc, argv);

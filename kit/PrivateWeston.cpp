@@ -66,7 +66,8 @@ PrivateWeston::PrivateWeston(Options options)
     const std::string config = runtime_ + "/weston.ini";
     std::ofstream(config) << "[shell]\nanimation=none\nstartup-animation=none\n";
     const std::string configOption = "--config=" + config;
-    std::vector<const char*> command = {"weston", "--backend=headless-backend.so", "--use-pixman",
+    std::vector<const char*> command = {"weston", "--backend=headless-backend.so",
+                                        options.gl ? "--use-gl" : "--use-pixman",
                                         width.c_str(), height.c_str(), scale.c_str(), "--idle-time=0",
                                         socket.c_str(), log.c_str(), configOption.c_str()};
     if (options.xwayland) command.push_back("--xwayland");

@@ -5,7 +5,7 @@
 
 namespace spiketrace {
 
-// A headless Weston (pixman renderer) of the caller's own, in a runtime
+// A headless Weston (pixman or GL renderer) of the caller's own, in a runtime
 // folder of its own, with XWayland where asked for. It is ready when the
 // constructor returns and ends with its owner, however the owner ends.
 class PrivateWeston {
@@ -20,6 +20,11 @@ public:
         // The output's scale: its pixels per surface coordinate, the
         // device pixel ratio Qt takes from it.
         int scale = 1;
+        // The GL renderer (Mesa's software one where there is no GPU) in
+        // place of pixman: it copies a client's buffer into a texture and
+        // releases it at once, where pixman keeps it and reads it when it
+        // paints.
+        bool gl = false;
     };
 
     explicit PrivateWeston(Options options);

@@ -11,18 +11,42 @@
 
 namespace spiketrace {
 
+// Where the pixels go.
+//
+// The protocol has a client write only into a buffer the compositor has
+// released, and the plain way to honour it, a buffer from a pool for each
+// commit brought up to date, costs a release for each commit on the
+// compositors that read the client's memory when they paint (Weston's and
+// wlroots' pixman renderers): they keep the attached buffer until another
+// replaces it. Each release wakes Qt's Wayland event threads and the
+// reading here, which cost a run more than its drawing. More buffers only
+// spread the releases out. Keeping the committed buffer where the
+// compositor keeps it and taking the pool where it releases would need to
+// know which it does, and the release that says so may be one sent for an
+// earlier commit of the same buffer. So what adds to the pixels shown goes
+// into the committed buffer, whatever the compositor does, and the buffer
+// is attached and committed again: a compositor that keeps it sends
+// nothing back, one that copies it (GL renderers) releases it as before,
+// and either way every operation is committed with its damage.
+//
+// Why that is safe: between two commits the pixels only change to what a
+// later operation draws; nothing of the last commit is taken away. So a
+// compositor that reads the buffer at any moment, at the commit, at its
+// repaint or while it paints, reads each pixel as the last commit has it
+// or as an operation drawn after it has it: it shows a state of the panel
+// that has been drawn, or a later one, never a pixel that has not been
+// drawn, and the next commit's damage brings the rest. What replaces the
+// pixels shown (a new image, the background) would take away pixels of
+// the last commit, and a compositor reading during it could show some of
+// each: that goes into a buffer the compositor has released, which costs a
+// release once a run.
+
 namespace {
 
-// Beyond this many buffers the surface waits for one to be released. The
-// releases are read when no buffer is free, and each reading wakes Qt's
-// event threads (PreparedRead.h), so more buffers make fewer readings: up to
-// 16, while they take no more than 8 MiB, and 8 whatever they take.
-std::size_t MostBuffers(QSize size)
-{
-    const std::size_t bytes = std::size_t(size.width()) * std::size_t(size.height()) * 4;
-    return std::clamp<std::size_t>((std::size_t(8) << 20) / std::max<std::size_t>(bytes, 1), 8,
-                                   16);
-}
+// The committed buffer and one for what replaces it are all a run needs;
+// one more lets a replacement go ahead while the compositor still holds
+// the one before.
+constexpr std::size_t MostBuffers = 3;
 
 }  // namespace
 
@@ -40,31 +64,21 @@ ShmSurface::~ShmSurface()
 
 bool ShmSurface::Show(const QImage& image)
 {
-    changes_.clear();
-    points_.clear();
-    // The others are brought up to date from this one when taken.
-    for (auto& b : buffers_) b->stale = true, b->holds = 0;
-    committed_ = nullptr;
-    Buffer* b = Take();
+    ShmBuffer* const b = Released();
     if (!b) return false;
     const int w = std::min(size_.width(), image.width());
     for (int y = 0; y < std::min(size_.height(), image.height()); ++y)
         std::copy_n(reinterpret_cast<const std::uint32_t*>(image.constScanLine(y)), w,
-                    b->shm.Pixels() + std::size_t(y) * size_.width());
+                    b->Pixels() + std::size_t(y) * size_.width());
     Commit(*b, 0, 0, size_.width(), size_.height());
     return !broken_;
 }
 
 bool ShmSurface::SetAll(std::uint32_t pixel)
 {
-    // Nothing before it shows any more: every buffer starts again from it.
-    changes_.clear();
-    points_.clear();
-    for (auto& b : buffers_) b->stale = false, b->holds = 0;
-    Buffer* b = Take();
+    ShmBuffer* const b = Released();
     if (!b) return false;
-    changes_.push_back({0, 0, pixel, true});
-    Apply(*b, changes_.back());
+    std::fill_n(b->Pixels(), b->Count(), pixel);
     Commit(*b, 0, 0, size_.width(), size_.height());
     return !broken_;
 }
@@ -72,34 +86,35 @@ bool ShmSurface::SetAll(std::uint32_t pixel)
 bool ShmSurface::Set(const std::vector<QPoint>& points, std::uint32_t pixel)
 {
     if (points.empty()) return true;
-    Buffer* b = Take();
-    if (!b) return false;
-    changes_.push_back({points_.size(), points.size(), pixel});
-    points_.insert(points_.end(), points.begin(), points.end());
-    Apply(*b, changes_.back());
+    if (broken_ || !committed_) return false;
+    std::uint32_t* const pixels = committed_->Pixels();
+    for (const QPoint& p : points) pixels[std::size_t(p.y()) * size_.width() + p.x()] = pixel;
     const QRect damaged = LitBounds(points);
-    Commit(*b, damaged.x(), damaged.y(), damaged.width(), damaged.height());
+    Commit(*committed_, damaged.x(), damaged.y(), damaged.width(), damaged.height());
     return !broken_;
 }
 
-ShmSurface::Buffer* ShmSurface::Take()
+ShmBuffer* ShmSurface::Released()
 {
     if (broken_) return nullptr;
+    // Not the committed one, even where a release of it has come: it may
+    // have been sent for an earlier commit of the same buffer.
     const auto released = [this] {
-        return std::find_if(buffers_.begin(), buffers_.end(),
-                            [](const auto& b) { return !b->shm.Busy(); });
+        return std::find_if(buffers_.begin(), buffers_.end(), [this](const auto& b) {
+            return b.get() != committed_ && !b->Busy();
+        });
     };
-    // The releases that have come are looked at only when no buffer is
-    // free: each look takes the connection's lock, which Qt's event thread
-    // holds while it reads.
+    // The releases that have come are looked at only when none is known:
+    // each look takes the connection's lock, which Qt's event thread holds
+    // while it reads.
     auto free = released();
     if (free == buffers_.end()) {
         wl_display_dispatch_queue_pending(display_, queue_);
         free = released();
     }
-    if (free == buffers_.end() && buffers_.size() < MostBuffers(size_)) {
+    if (free == buffers_.end() && buffers_.size() < MostBuffers) {
         try {
-            buffers_.push_back(std::unique_ptr<Buffer>(new Buffer{ShmBuffer(shm_, size_)}));
+            buffers_.push_back(std::make_unique<ShmBuffer>(shm_, size_));
         } catch (const std::runtime_error&) {
             return nullptr;
         }
@@ -124,33 +139,14 @@ ShmSurface::Buffer* ShmSurface::Take()
         }
         free = released();
     }
-    Buffer& b = **free;
-    if (b.stale && committed_) {
-        std::copy_n(committed_->shm.Pixels(), b.shm.Count(), b.shm.Pixels());
-        b.holds = changes_.size();
-    }
-    b.stale = false;
-    for (; b.holds < changes_.size(); ++b.holds) Apply(b, changes_[b.holds]);
-    return &b;
+    return free->get();
 }
 
-void ShmSurface::Apply(Buffer& b, const Change& change) const
+void ShmSurface::Commit(ShmBuffer& b, int x, int y, int width, int height)
 {
-    std::uint32_t* const pixels = b.shm.Pixels();
-    if (change.all) {
-        std::fill_n(pixels, b.shm.Count(), change.pixel);
-        return;
-    }
-    for (std::size_t i = change.first; i < change.first + change.count; ++i)
-        pixels[std::size_t(points_[i].y()) * size_.width() + points_[i].x()] = change.pixel;
-}
-
-void ShmSurface::Commit(Buffer& b, int x, int y, int width, int height)
-{
-    b.holds = changes_.size();
-    b.shm.Committed();
+    b.Committed();
     committed_ = &b;
-    wl_surface_attach(surface_, b.shm.Buffer(), 0, 0);
+    wl_surface_attach(surface_, b.Buffer(), 0, 0);
     wl_surface_damage_buffer(surface_, x, y, width, height);
     wl_surface_commit(surface_);
     Flush();

@@ -18,9 +18,12 @@ namespace spiketrace {
 class PreparedRead;
 
 // A wl_surface whose every commit shows everything drawn on it so far,
-// from shared-memory buffers of its own: it takes a buffer the compositor
-// has released, or a new one, and never waits for a frame callback. The
-// buffers' events come on `queue`, which it reads only when none is free.
+// from shared-memory buffers of its own, never waiting for a frame
+// callback. Pixels added to what is shown go into the buffer last
+// committed, which is attached and committed again; what replaces the
+// pixels shown goes into a buffer the compositor has released, or a new
+// one (ShmSurface.cpp says why). The buffers' events come on `queue`,
+// which it reads only when it needs a released buffer and none is.
 class ShmSurface {
 public:
     // Takes `surface` over; its pixels are `size` XRGB8888 pixels. Where
@@ -37,7 +40,7 @@ public:
     bool Show(const QImage& image);
     // Sets every pixel to `pixel`.
     bool SetAll(std::uint32_t pixel);
-    // Sets the pixels at `points` to `pixel`.
+    // Sets the pixels at `points` to `pixel`, over what is shown.
     bool Set(const std::vector<QPoint>& points, std::uint32_t pixel);
 
     // Sends what was asked; false once the connection is broken.
@@ -45,22 +48,10 @@ public:
     bool Broken() const { return broken_; }
 
 private:
-    struct Buffer {
-        ShmBuffer shm;
-        bool stale = true;      // holds nothing worth keeping
-        std::size_t holds = 0;  // how many of changes_ it holds
-    };
-    // One change since the last Show or SetAll: every pixel (the first
-    // change after SetAll) or the points points_[first, first + count), in
-    // one colour.
-    struct Change {
-        std::size_t first, count;
-        std::uint32_t pixel;
-        bool all = false;
-    };
-    Buffer* Take();
-    void Apply(Buffer& buffer, const Change& change) const;
-    void Commit(Buffer& buffer, int x, int y, int width, int height);
+    // A buffer the compositor has released, or a new one; nullptr where
+    // there is no memory for one or the connection broke.
+    ShmBuffer* Released();
+    void Commit(ShmBuffer& buffer, int x, int y, int width, int height);
 
     wl_display* const display_;
     wl_event_queue* const queue_;
@@ -69,11 +60,9 @@ private:
     const QSize size_;
     PreparedRead* const read_;
     bool broken_ = false;
-    std::vector<std::unique_ptr<Buffer>> buffers_;
-    Buffer* committed_ = nullptr;  // holds everything so far
-    // A buffer taken again is brought up to date from these.
-    std::vector<Change> changes_;
-    std::vector<QPoint> points_;
+    // Made as needed, MostBuffers at most (ShmSurface.cpp).
+    std::vector<std::unique_ptr<ShmBuffer>> buffers_;
+    ShmBuffer* committed_ = nullptr;  // holds everything so far
 };
 
 }  // namespace spiketrace

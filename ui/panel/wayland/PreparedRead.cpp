@@ -1,5 +1,6 @@
 #include "panel/wayland/PreparedRead.h"
 
+#include <poll.h>
 #include <wayland-client.h>
 
 namespace spiketrace {
@@ -18,6 +19,13 @@ bool PreparedRead::ReadNow()
     if (!prepared_) return true;
     prepared_ = false;
     return wl_display_read_events(display_) >= 0;
+}
+
+bool PreparedRead::ReadNowIfSent()
+{
+    if (!prepared_) return true;
+    pollfd p{wl_display_get_fd(display_), POLLIN, 0};
+    return poll(&p, 1, 0) <= 0 || ReadNow();
 }
 
 void PreparedRead::Cancel()

@@ -42,6 +42,12 @@ public:
     // reads it with it; where none has, it reads what is there, perhaps
     // nothing. False only where the connection is broken.
     bool ReadNow();
+    // ReadNow where a read is prepared and the compositor has sent
+    // something: a compositor that releases a buffer at every commit
+    // ends a client that leaves the releases unread for long, and with a
+    // read prepared Qt's threads do not read them. False only where the
+    // connection is broken.
+    bool ReadNowIfSent();
     // Gives a prepared read up, where there is one.
     void Cancel();
 

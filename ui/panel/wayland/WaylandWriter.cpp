@@ -191,10 +191,21 @@ private:
     }
     // During a run, a read of the connection is prepared after an
     // operation that reached the screen, and cancelled before another
-    // writer draws (PreparedRead.h).
+    // writer draws (PreparedRead.h). What the compositor has sent is read
+    // every so many operations (a poll for each would cost more than its
+    // pixels); preparing anew dispatches the releases read for this
+    // writer.
     WriteResult PrepareOrCancelRead(WriteResult result)
     {
-        if (result == WriteResult::Written && running_ && read_->Prepare(queue_)) return result;
+        constexpr int ReadEvery = 32;
+        if (result == WriteResult::Written && running_) {
+            bool read = true;
+            if (++sinceRead_ == ReadEvery) {
+                sinceRead_ = 0;
+                read = read_->ReadNowIfSent();
+            }
+            if (read && read_->Prepare(queue_)) return result;
+        }
         read_->Cancel();
         return result;
     }
@@ -209,6 +220,7 @@ private:
     Globals globals_;
     bool broken_ = false;
     bool running_ = false;  // a run is drawing
+    int sinceRead_ = 0;     // operations since the connection was read
 
     // The subsurface over the drawing area, made anew whenever the window's
     // surface or the panel's place on it may have changed.

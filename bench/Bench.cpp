@@ -249,8 +249,10 @@ const std::vector<Row> Rows = {
      [](Bench& b) { return b.On(Place::X11Depth16).Ms("floor"); }},
     {"run-wayland", "ms", "one run on Weston (headless, pixman), native Wayland", 100, 3,
      [](Bench& b) { return b.On(Place::Wayland).Ms("run"); }},
-    {"wayland-floor", "ms", "the same drawing on that Weston, one shm commit and flush each",
+    {"wayland-floor", "ms", "the same drawing on that Weston, one buffer attached again each",
      40, 3, [](Bench& b) { return b.On(Place::Wayland).Ms("floor"); }},
+    {"wayland-floor+releases", "ms", "wayland-floor with two buffers in turn, a release each",
+     10, 3, [](Bench& b) { return b.On(Place::Wayland).Ms("floor-releases"); }},
     {"wayland-floor+reader", "ms", "wayland-floor while a second thread reads its connection",
      3, 3, [](Bench& b) { return b.On(Place::Wayland).Ms("floor-reader"); }},
     {"run-xwayland", "ms", "one run under the same Weston with the program's defaults", 10, 3,
@@ -261,6 +263,8 @@ const std::vector<Row> Rows = {
      [](Bench& b) { return b.On(Place::XWayland).Ms("cpu-run"); }},
     {"cpu-wayland-floor", "ms", "the processor time of one wayland-floor drawing", 10, 3,
      [](Bench& b) { return b.On(Place::Wayland).Ms("cpu-floor"); }},
+    {"cpu-wayland-floor+releases", "ms", "the same for wayland-floor+releases", 10, 3,
+     [](Bench& b) { return b.On(Place::Wayland).Ms("cpu-floor-releases"); }},
     {"startup-to-map", "ms", "process start to the window mapped and first painted", 10, 3,
      Startup},
     {"field-query", "ms", "slowest item query at any offset of a 1000-character field", 3, 3,
@@ -280,11 +284,13 @@ const std::vector<Ratio> Ratios = {
     {"run-long-texts", "run-x11", 1, 2, "convert-long-texts"},
     {"run-x11@1.5", "x11-floor@1.5", 1.25},
     {"run-x11@depth16", "x11-floor@depth16", 1.25},
-    {"run-wayland", "wayland-floor", 1.5},
-    {"cpu-wayland", "cpu-xwayland", 1.25},
+    {"run-wayland", "wayland-floor", 1.25},
+    {"wayland-floor+releases", "wayland-floor"},
+    {"cpu-wayland", "cpu-xwayland", 1.0},
     // What native Wayland cannot go below, one commit and flush per
-    // operation and a release back for each.
+    // operation, without a release back for each and with one.
     {"cpu-wayland-floor", "cpu-xwayland"},
+    {"cpu-wayland-floor+releases", "cpu-xwayland"},
     {"run-x11", "x11-floor", 1.25},
 };
 
@@ -323,7 +329,7 @@ int main(int argc, char** argv)
                  "%u cores; every row repeated, a ratio's rows back to back; medians, minima "
                  "and maxima, and each ratio's median with its 25th and 75th percentiles\n",
                  std::thread::hardware_concurrency());
-    for (const Row& row : Rows) std::fprintf(stderr, "  %-21s %s\n", row.name, row.what);
+    for (const Row& row : Rows) std::fprintf(stderr, "  %-26s %s\n", row.name, row.what);
     std::vector<Row> selected;
     for (const Row& row : Rows)
         if (only.match(QLatin1String(row.name)).hasMatch()) selected.push_back(row);

@@ -223,18 +223,19 @@ int Serve(int argc, char** argv)
     // beside the first.
     Form1 window;
     ShowAndWait(window, QPoint(0, 400));
-    std::unique_ptr<Floor> floor, readerFloor;
+    std::unique_ptr<Floor> floor, releasesFloor, readerFloor;
     std::unique_ptr<Form1> longTexts, marked;
     // The platform's yardstick, made on first use and drawn a few times
     // before it is timed.
-    const auto floorOf = [&window](std::unique_ptr<Floor>& made, bool withReader) -> Floor& {
+    const auto floorOf = [&window](std::unique_ptr<Floor>& made, bool releases,
+                                   bool withReader) -> Floor& {
         if (made) return *made;
         const QString platform = QGuiApplication::platformName();
-        if (platform == QLatin1String("xcb") && !withReader)
+        if (platform == QLatin1String("xcb") && !releases && !withReader)
             made = std::make_unique<XFloor>(window);
         else if (platform == QLatin1String("wayland"))
 #ifdef SPIKETRACE_BENCH_WAYLAND
-            made = std::make_unique<WaylandFloor>(RecordRun(window), withReader);
+            made = std::make_unique<WaylandFloor>(RecordRun(window), releases, withReader);
 #else
             throw std::runtime_error("built without the Wayland floor, which needs the panels' "
                                      "Wayland writer, wayland-protocols and wayland-scanner");
@@ -248,10 +249,13 @@ int Serve(int argc, char** argv)
     const auto answer = [&](std::istringstream& command, const std::string& verb) {
         if (verb == "run") return Text(TimedRun(window));
         if (verb == "cpu-run") return Text(ProcessorTimeOf([&] { TimedRun(window); }));
-        if (verb == "floor") return Text(floorOf(floor, false).Draw());
+        if (verb == "floor") return Text(floorOf(floor, false, false).Draw());
         if (verb == "cpu-floor")
-            return Text(ProcessorTimeOf([&] { floorOf(floor, false).Draw(); }));
-        if (verb == "floor-reader") return Text(floorOf(readerFloor, true).Draw());
+            return Text(ProcessorTimeOf([&] { floorOf(floor, false, false).Draw(); }));
+        if (verb == "floor-releases") return Text(floorOf(releasesFloor, true, false).Draw());
+        if (verb == "cpu-floor-releases")
+            return Text(ProcessorTimeOf([&] { floorOf(releasesFloor, true, false).Draw(); }));
+        if (verb == "floor-reader") return Text(floorOf(readerFloor, false, true).Draw());
         if (verb == "run-long-texts") {
             if (!longTexts) {
                 longTexts = std::make_unique<Form1>();

@@ -148,17 +148,17 @@ Measured Measure(const std::vector<Row>& rows, const std::vector<Ratio>& ratios,
 
 void Print(const Measured& measured)
 {
-    std::printf("%-21s %10s %10s %10s  %s\n", "row", "median", "min", "max", "unit");
+    std::printf("%-26s %10s %10s %10s  %s\n", "row", "median", "min", "max", "unit");
     for (const Result& result : measured.rows) {
         const Row& row = *result.row;
         if (result.samples.empty()) {
-            std::printf("%-21s %10s %10s %10s  %-3s failed: %s\n", row.name, "-", "-", "-",
+            std::printf("%-26s %10s %10s %10s  %-3s failed: %s\n", row.name, "-", "-", "-",
                         row.unit, qPrintable(result.error));
             continue;
         }
         const std::vector<double> values = Values(result, false);
         const auto [min, max] = std::minmax_element(values.begin(), values.end());
-        std::printf("%-21s %10.2f %10.2f %10.2f  %s", row.name, Median(values), *min, *max,
+        std::printf("%-26s %10.2f %10.2f %10.2f  %s", row.name, Median(values), *min, *max,
                     row.unit);
         if (row.extra) {
             const std::vector<double> extra = Values(result, true);

@@ -2,8 +2,10 @@
 
 #include <QRect>
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <optional>
+#include <poll.h>
 #include <stdexcept>
 #include <string>
 #include <wayland-client.h>
@@ -11,7 +13,8 @@
 #include "ConnectionReader.h"
 #include "Seconds.h"
 #include "drawing/Rasteriser.h"
-#include "panel/wayland/ShmSurface.h"
+#include "panel/writer/LitBounds.h"
+#include "panel/wayland/ShmBuffer.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace spiketrace {
@@ -33,10 +36,13 @@ struct WaylandFloor::Globals {
 };
 
 struct WaylandFloor::Surface {
+    wl_surface* surface = nullptr;
     xdg_surface* shellSurface = nullptr;
     xdg_toplevel* toplevel = nullptr;
     bool configured = false;
-    std::unique_ptr<ShmSurface> shm;
+    // One, or two attached in turn; each holds everything drawn.
+    std::vector<std::unique_ptr<ShmBuffer>> buffers;
+    std::size_t next = 0;  // the one attached next
     // What the rasteriser draws on, as the panel's drawing.
     QImage drawing;
 };
@@ -78,10 +84,47 @@ void ToplevelCapabilities(void*, xdg_toplevel*, wl_array*) {}
 const xdg_toplevel_listener ToplevelListener{ToplevelConfigure, ToplevelClose, ToplevelBounds,
                                              ToplevelCapabilities};
 
+void Flush(wl_display* display)
+{
+    while (wl_display_flush(display) < 0) {
+        if (errno != EAGAIN) throw std::runtime_error("the compositor's connection failed");
+        pollfd p{wl_display_get_fd(display), POLLOUT, 0};
+        poll(&p, 1, -1);
+    }
+}
+
+// Reads and dispatches what the compositor has sent, without waiting:
+// with a release at every commit, a client that reads them only at the
+// end of a run fills the connection, and the compositor ends it.
+void ReadSent(wl_display* display, wl_event_queue* queue)
+{
+    while (wl_display_prepare_read_queue(display, queue) != 0)
+        wl_display_dispatch_queue_pending(display, queue);
+    pollfd p{wl_display_get_fd(display), POLLIN, 0};
+    if (poll(&p, 1, 0) > 0) {
+        if (wl_display_read_events(display) < 0)
+            throw std::runtime_error("the compositor's connection failed");
+    } else {
+        wl_display_cancel_read(display);
+    }
+    wl_display_dispatch_queue_pending(display, queue);
+}
+
+void Commit(wl_display* display, WaylandFloor::Surface& s, const QRect& damaged)
+{
+    wl_surface_attach(s.surface, s.buffers[s.next]->Buffer(), 0, 0);
+    s.next = (s.next + 1) % s.buffers.size();
+    wl_surface_damage_buffer(s.surface, damaged.x(), damaged.y(), damaged.width(),
+                             damaged.height());
+    wl_surface_commit(s.surface);
+    Flush(display);
+}
+
 }  // namespace
 
-WaylandFloor::WaylandFloor(const std::vector<Operation>& operations, bool withReader)
-    : withReader_(withReader), globals_(std::make_unique<Globals>())
+WaylandFloor::WaylandFloor(const std::vector<Operation>& operations, bool releases,
+                           bool withReader)
+    : releases_(releases), withReader_(withReader), globals_(std::make_unique<Globals>())
 {
     // Each panel's drawing area is where its Clear fills; the operations
     // move into it.
@@ -111,14 +154,15 @@ WaylandFloor::WaylandFloor(const std::vector<Operation>& operations, bool withRe
     xdg_wm_base_add_listener(g.shell, &ShellListener, nullptr);
     for (const QRect& area : areas) {
         auto s = std::make_unique<Surface>();
-        wl_surface* const surface = wl_compositor_create_surface(g.compositor);
-        s->shellSurface = xdg_wm_base_get_xdg_surface(g.shell, surface);
+        s->surface = wl_compositor_create_surface(g.compositor);
+        s->shellSurface = xdg_wm_base_get_xdg_surface(g.shell, s->surface);
         xdg_surface_add_listener(s->shellSurface, &ShellSurfaceListener, s.get());
         s->toplevel = xdg_surface_get_toplevel(s->shellSurface);
         xdg_toplevel_add_listener(s->toplevel, &ToplevelListener, nullptr);
         xdg_toplevel_set_title(s->toplevel, "wayland-floor");
-        wl_surface_commit(surface);
-        s->shm = std::make_unique<ShmSurface>(display_, g.queue, g.shm, surface, area.size());
+        wl_surface_commit(s->surface);
+        for (int b = 0; b < (releases_ ? 2 : 1); ++b)
+            s->buffers.push_back(std::make_unique<ShmBuffer>(g.shm, area.size()));
         s->drawing = QImage(area.size(), QImage::Format_RGB32);
         surfaces_.push_back(std::move(s));
     }
@@ -129,8 +173,10 @@ WaylandFloor::WaylandFloor(const std::vector<Operation>& operations, bool withRe
         wl_display_roundtrip_queue(display_, g.queue);
     }
     // Map each surface with a first, blank buffer.
-    for (auto& s : surfaces_)
-        if (!s->shm->SetAll(White)) throw std::runtime_error("no buffer for the floor's surface");
+    for (auto& s : surfaces_) {
+        for (auto& b : s->buffers) std::fill_n(b->Pixels(), b->Count(), White);
+        Commit(display_, *s, s->drawing.rect());
+    }
     wl_display_roundtrip_queue(display_, g.queue);
 }
 
@@ -139,7 +185,8 @@ WaylandFloor::~WaylandFloor()
     for (auto& s : surfaces_) {
         xdg_toplevel_destroy(s->toplevel);
         xdg_surface_destroy(s->shellSurface);
-        s->shm.reset();
+        s->buffers.clear();
+        wl_surface_destroy(s->surface);
     }
     Globals& g = *globals_;
     if (g.shell) xdg_wm_base_destroy(g.shell);
@@ -160,17 +207,26 @@ double WaylandFloor::Draw()
     return SecondsOf([this] {
         for (const Operation& op : operations_) {
             Surface& s = *surfaces_.at(std::size_t(op.panel));
-            bool committed = true;
             if (op.kind == Operation::Clear) {
                 s.drawing.fill(White);
-                committed = s.shm->SetAll(White);
+                for (auto& b : s.buffers) std::fill_n(b->Pixels(), b->Count(), White);
+                Commit(display_, s, s.drawing.rect());
             } else {
                 // The pixels the panel itself lights for the same line.
                 lit_.clear();
                 Rasterise(s.drawing, op.where, Ink, lit_, op.width);
-                committed = s.shm->Set(lit_, Ink);
+                if (lit_.empty()) continue;
+                const int width = s.drawing.width();
+                for (auto& b : s.buffers)
+                    for (const QPoint& p : lit_)
+                        b->Pixels()[std::size_t(p.y()) * width + p.x()] = Ink;
+                Commit(display_, s, LitBounds(lit_));
             }
-            if (!committed) throw std::runtime_error("the compositor's connection failed");
+            // As often as the panels' writers read during a run.
+            if (releases_ && ++sinceRead_ == 32) {
+                sinceRead_ = 0;
+                ReadSent(display_, globals_->queue);
+            }
         }
         wl_display_roundtrip_queue(display_, globals_->queue);
     });

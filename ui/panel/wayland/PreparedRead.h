@@ -36,6 +36,7 @@ public:
     // asks. False where that dispatching fails: the connection is broken.
     bool Prepare(wl_event_queue* queue);
     bool Prepared() const { return prepared_; }
+    wl_display* Display() const { return display_; }
     // Where a read is prepared: reads the connection now, and nothing is
     // prepared afterwards. Where another thread has prepared to read as
     // well, it waits until the compositor sends something and that thread

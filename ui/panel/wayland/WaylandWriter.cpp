@@ -243,7 +243,8 @@ std::unique_ptr<ScreenWriter> MakeWaylandWriter(PanelView& panel)
     // writers share one read of it, which lives as long as one of them.
     static std::weak_ptr<PreparedRead> shared;
     std::shared_ptr<PreparedRead> read = shared.lock();
-    if (!read) shared = read = std::make_shared<PreparedRead>(display);
+    if (!read || read->Display() != display)
+        shared = read = std::make_shared<PreparedRead>(display);
     return std::make_unique<WaylandWriter>(panel, display, std::move(read));
 }
 

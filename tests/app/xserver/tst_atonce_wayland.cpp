@@ -264,6 +264,11 @@ void TestAtOnceWayland::failedRunReported()
     form_->DCdep_Click();
     QVERIFY(shown);
     QVERIFY2(exposed, "the message box did not reach the compositor");
+    // The box leaves the compositor's screen some time after it closes,
+    // once Qt has sent that from its event loop; at ratio 2 it covers part
+    // of a panel.
+    for (const TracePanel* panel : {vMap_, iMap_})
+        QTRY_COMPARE_WITH_TIMEOUT(Shows(*panel, Shown(*panel)), QString(), 5000);
     a->setText(before);
     form_->DCdep_Click();
     QVERIFY(vMap_->WroteNatively() && iMap_->WroteNatively());

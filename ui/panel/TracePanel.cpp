@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWindow>
 
 #include "drawing/Rasteriser.h"
 #include "drawing/TraceColour.h"
@@ -179,48 +180,76 @@ void TracePanel::LineTo(float x, float y, Rgb colour)
     if (const auto line = DeviceLine(from, currentPoint_)) Draw(*line, colour);
 }
 
-bool TracePanel::event(QEvent* event)
+// What the writers may remember of the screen: each handler tells them
+// when an event has made it untrue.
+void TracePanel::Tell(Changes changes)
 {
-    // What the event made untrue, for the panel and its writers alike.
-    Untruths untrue;
+    if (nativeWriter_) nativeWriter_->Invalidate(changes);
+    storeWriter_->Invalidate(changes);
+}
+
+// The device pixel ratio, or the panel's place on the device pixels.
+void TracePanel::GeometryChanged()
+{
+    EnsureImages();
+    Tell(Changed::Geometry);
+}
+
+void TracePanel::moveEvent(QMoveEvent* event)
+{
+    GeometryChanged();
+    QWidget::moveEvent(event);
+}
+
+void TracePanel::resizeEvent(QResizeEvent* event)
+{
+    GeometryChanged();
+    QWidget::resizeEvent(event);
+}
+
+// The native window exists from the first show on; the panel follows it
+// to another screen, where the ratio may be another.
+void TracePanel::showEvent(QShowEvent* event)
+{
+    if (QWindow* const native = window()->windowHandle(); native && native != followed_) {
+        if (followed_) disconnect(followed_, &QWindow::screenChanged, this, nullptr);
+        connect(native, &QWindow::screenChanged, this, [this] { GeometryChanged(); });
+        followed_ = native;
+    }
+    GeometryChanged();
+    QWidget::showEvent(event);
+}
+
+void TracePanel::hideEvent(QHideEvent* event)
+{
+    Tell(Changed::Visibility);
+    QWidget::hideEvent(event);
+}
+
+void TracePanel::changeEvent(QEvent* event)
+{
     switch (event->type()) {
-    // The device pixel ratio, or the panel's place on the device pixels.
-    case QEvent::Move:
-    case QEvent::Resize:
     case QEvent::ParentChange:
-    case QEvent::WinIdChange:
-    case QEvent::Show:
-    case QEvent::ScreenChangeInternal:
-        EnsureImages();
-        untrue = Untrue::Place;
-        break;
-    case QEvent::Hide:
-        untrue = Untrue::Visible;
+        GeometryChanged();
         break;
     // The scheme, or the colour group it is taken from, may have changed.
     case QEvent::PaletteChange:
     case QEvent::ActivationChange:
     case QEvent::EnabledChange:
-        if (TakeColours()) untrue = Untrue::Colours;
-        break;
-    case QEvent::Paint:
-        if (static_cast<const QPaintEvent*>(event)->rect().contains(DrawingArea())) {
-            untrue = Untrue::OldCopy;
-            copyOutdated_ = false;
-        }
+        if (TakeColours()) Tell(Changed::Palette);
         break;
     default:
         break;
     }
-    if (untrue) {
-        if (nativeWriter_) nativeWriter_->Forget(untrue);
-        storeWriter_->Forget(untrue);
-    }
-    return QWidget::event(event);
+    QWidget::changeEvent(event);
 }
 
 void TracePanel::paintEvent(QPaintEvent* event)
 {
+    if (event->rect().contains(DrawingArea())) {
+        Tell(Changed::Repainted);
+        copyOutdated_ = false;
+    }
     QPainter painter(this);
     // Qt has no window-frame colour role; the window text colour is what a
     // standard scheme draws frames in.

@@ -116,9 +116,16 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    bool event(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void Tell(Changes changes);
+    void GeometryChanged();
+
     // The rest of what the writers see of the panel.
     PanelView& View() { return *this; }
     WId NativeWindow() const override;
@@ -154,6 +161,7 @@ private:
     float twipsPerUnitX_;
     float twipsPerUnitY_;
     double scale_ = 1;  // of the window's layout (SetOuter)
+    QWindow* followed_ = nullptr;  // the native window whose screen is followed
     QPointF currentPoint_;
     QRect deviceArea_;
     DeviceMapping mapping_;

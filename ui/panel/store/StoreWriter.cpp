@@ -8,14 +8,14 @@
 
 namespace spiketrace {
 
-void StoreWriter::Forget(Untruths untrue)
+void StoreWriter::Invalidate(Changes changes)
 {
     // The store stops holding the panel as the panel shows it when the
     // panel is hidden (its parent is painted over it), when the scheme
     // changes what the panel shows, and when the panel moves on the device
     // pixels. Until the area is painted whole again, an operation paints
     // its whole rectangle.
-    if (untrue & (Untrue::Place | Untrue::Visible | Untrue::Colours)) storeShowsPanel_ = false;
+    if (changes & (Changed::Geometry | Changed::Visibility | Changed::Palette)) storeShowsPanel_ = false;
 }
 
 WriteResult StoreWriter::Write(const std::vector<QPoint>& lit, QRgb pixel)

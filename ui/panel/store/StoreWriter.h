@@ -13,7 +13,7 @@ class StoreWriter : public ScreenWriter {
 public:
     explicit StoreWriter(PanelView& panel) : panel_(panel) {}
 
-    void Forget(Untruths untrue) override;
+    void Invalidate(Changes changes) override;
     WriteResult Write(const std::vector<QPoint>& lit, QRgb pixel) override;
     WriteResult WriteBackground(QRgb pixel) override;
 

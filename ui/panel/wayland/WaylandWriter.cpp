@@ -87,15 +87,15 @@ public:
         wl_event_queue_destroy(queue_);
     }
 
-    void Forget(Untruths untrue) override
+    void Invalidate(Changes changes) override
     {
         // The window's surface, the panel's place on it or the scale may
         // have changed; a hidden panel shows nothing.
-        if (untrue & (Untrue::Place | Untrue::Visible)) Drop();
+        if (changes & (Changed::Geometry | Changed::Visibility)) Drop();
         // The subsurface shows the new colours when Qt paints the rest of
         // the panel in them.
-        if (untrue & Untrue::Colours) coloursChanged_ = true;
-        if ((untrue & Untrue::OldCopy) && coloursChanged_) {
+        if (changes & Changed::Palette) coloursChanged_ = true;
+        if ((changes & Changed::Repainted) && coloursChanged_) {
             if (surface_) surface_->Show(panel_.Shown());
             coloursChanged_ = false;
         }

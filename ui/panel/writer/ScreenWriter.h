@@ -7,25 +7,25 @@
 
 namespace spiketrace {
 
-// What one event made untrue of what a writer may remember about the
-// screen. The panel works it out once per event and tells every writer
-// the same; each forgets what rests on it.
-enum class Untrue {
+// What one event changed that a writer may remember about the screen.
+// The panel works it out once per event and tells every writer the same;
+// each forgets what rested on it.
+enum class Changed {
     // Where the drawing area is: the native window, the panel's place in
     // it, or the device pixel ratio (DeviceArea() may be another).
-    Place = 0x1,
-    // That the screen shows the panel: it is hidden.
-    Visible = 0x2,
+    Geometry = 0x1,
+    // Whether the screen shows the panel: it is hidden.
+    Visibility = 0x2,
     // The colours of Shown(): the scheme changed them, and the panel is
     // painted anew.
-    Colours = 0x4,
-    // That the toolkit's copy of the drawing area is older than what the
-    // writers put on the screen: the panel is being painted whole from
+    Palette = 0x4,
+    // The toolkit's copy of the drawing area, older than what the writers
+    // put on the screen until now: the panel is being painted whole from
     // Shown().
-    OldCopy = 0x8,
+    Repainted = 0x8,
 };
-Q_DECLARE_FLAGS(Untruths, Untrue)
-Q_DECLARE_OPERATORS_FOR_FLAGS(Untruths)
+Q_DECLARE_FLAGS(Changes, Changed)
+Q_DECLARE_OPERATORS_FOR_FLAGS(Changes)
 
 // What became of an operation a writer was given.
 enum class WriteResult {
@@ -43,13 +43,14 @@ enum class WriteResult {
 // A way to put a trace panel's pixels on the screen at once, while a run
 // still integrates and before the event loop runs again. It sees the panel
 // through a PanelView; what it remembers about the window, it forgets in
-// Forget, and only there.
+// Invalidate, and only there.
 class ScreenWriter {
 public:
     virtual ~ScreenWriter() = default;
 
-    // An event has made `untrue` untrue.
-    virtual void Forget(Untruths untrue) = 0;
+    // An event has changed `changes`: what the writer knew of them no
+    // longer holds.
+    virtual void Invalidate(Changes changes) = 0;
 
     // Puts the pixels `lit` (device pixels of the drawing area), all of
     // the one colour `pixel`, on the screen now. The panel's Shown()

@@ -62,9 +62,9 @@ public:
         if (gc_ && qApp && !xcb_connection_has_error(c_)) xcb_free_gc(c_, gc_);
     }
 
-    void Forget(Untruths untrue) override
+    void Invalidate(Changes changes) override
     {
-        if (untrue & Untrue::Place) known_ = false;
+        if (changes & Changed::Geometry) known_ = false;
     }
 
     WriteResult Write(const std::vector<QPoint>& lit, QRgb pixel) override

@@ -2,7 +2,8 @@
 // desktop's accessibility bridge asks it: every item query at every offset
 // answers, agrees with QTextBoundaryFinder and reports one attribute run;
 // every offset is in characters; every call outside the text is refused;
-// the rest is what Qt's own line edit interface says.
+// the rest is what Qt's own line edit interface says, and a range's box is
+// its characters' boxes together.
 
 #include <QAccessible>
 #include <QElapsedTimer>
@@ -308,10 +309,17 @@ QString Call(QAccessibleInterface* field, const QString& call, int a, int b, con
     if (call == "at") return offsets(t->textAtOffset(a, QAccessible::CharBoundary, &start, &end));
     if (call == "after") return offsets(t->textAfterOffset(a, QAccessible::LineBoundary, &start, &end));
     if (call == "attributes") return offsets(t->attributes(a, &start, &end));
-    if (call == "characterRect") {
-        const QRect r = t->characterRect(a);
+    if (call == "characterRect" || call == "rangeRect") {
+        const QRect r = call == "characterRect" ? t->characterRect(a)
+                                                : static_cast<FieldAccessible*>(field)->rangeRect(a, b);
         return r.isEmpty() ? QStringLiteral("empty") : QStringLiteral("%1 wide").arg(r.width());
     }
+    if (call == "characterAt")
+        return QStringLiteral("U+%1").arg(uint(static_cast<FieldAccessible*>(field)->characterAt(a)), 4, 16,
+                                          QChar(u'0'));
+    // An insertion of the first `b` characters of `s`.
+    if (call == "insertSome")
+        return static_cast<FieldAccessible*>(field)->insertText(a, s, b) ? "taken" : "refused";
     if (call == "selection") {
         t->selection(a, &start, &end);
         return offsets({});
@@ -336,9 +344,9 @@ void TestFieldAccessible::refused_data()
     QTest::addColumn<QString>("answer");
     const QString nothing = "\"\" -1 -1";
     const QString offsetCalls[] = {"before", "at", "after", "attributes", "characterRect",
-                                   "setCursorPosition", "insertText"};
-    const QString rangeCalls[] = {"text", "setSelection", "addSelection", "scrollToSubstring",
-                                  "deleteText", "replaceText"};
+                                   "characterAt", "setCursorPosition", "insertText", "insertSome"};
+    const QString rangeCalls[] = {"text", "rangeRect", "setSelection", "addSelection",
+                                  "scrollToSubstring", "deleteText", "replaceText"};
     for (const QString& text : {QStringLiteral("-65"), QStringLiteral("\U0001D7D6.\U0001D7D3")}) {
         // In characters: the pair's second unit is no offset of its own.
         const int length = 3;
@@ -348,12 +356,14 @@ void TestFieldAccessible::refused_data()
         for (const QString& call : offsetCalls)
             for (const auto& [name, offset] : offsets) {
                 const QString answer = call == "characterRect" ? QStringLiteral("empty")
+                                       : call == "characterAt" ? QStringLiteral("U+0000")
+                                       : call == "insertSome"  ? QStringLiteral("refused")
                                        : call == "attributes" || call == "before" || call == "at" ||
                                                call == "after"
                                            ? nothing
                                            : QString();
                 QTest::addRow("%s %s(%s)", qPrintable(text.left(1)), qPrintable(call), name)
-                    << text << call << offset << 0 << answer;
+                    << text << call << offset << INT_MAX << answer;
             }
         const std::tuple<const char*, int, int> ranges[] = {
             {"-1, 0", -1, 0},          {"-1, 2", -1, 2},          {"INT_MIN, INT_MAX", INT_MIN, INT_MAX},
@@ -363,10 +373,17 @@ void TestFieldAccessible::refused_data()
         for (const QString& call : rangeCalls)
             for (const auto& [name, a, b] : ranges)
                 QTest::addRow("%s %s(%s)", qPrintable(text.left(1)), qPrintable(call), name)
-                    << text << call << a << b << QString();
+                    << text << call << a << b << (call == "rangeRect" ? "empty" : QString());
         // The characterRect of the end, and selections other than the one.
         QTest::addRow("%s characterRect(length)", qPrintable(text.left(1)))
             << text << "characterRect" << length << 0 << "empty";
+        QTest::addRow("%s characterAt(length)", qPrintable(text.left(1)))
+            << text << "characterAt" << length << 0 << "U+0000";
+        QTest::addRow("%s rangeRect(1, 1)", qPrintable(text.left(1)))
+            << text << "rangeRect" << 1 << 1 << "empty";
+        for (const int some : {-2, INT_MIN})
+            QTest::addRow("%s insertSome(1, %d)", qPrintable(text.left(1)), some)
+                << text << "insertSome" << 1 << some << "refused";
         for (const int index : {-1, 1, INT_MIN, INT_MAX}) {
             QTest::addRow("%s selection(%d)", qPrintable(text.left(1)), index)
                 << text << "selection" << index << 0 << "\"\" 0 0";
@@ -418,6 +435,16 @@ void TestFieldAccessible::inCharacters_data()
     QTest::newRow("insert after the first") << "insertText" << 1 << 0 << "x" << "" << eight + "x." + five;
     QTest::newRow("insert at the end") << "insertText" << 3 << 0 << "x" << "" << text + "x";
     QTest::newRow("insert a pair") << "insertText" << 0 << 0 << five << "" << five + text;
+    QTest::newRow("the character at 0") << "characterAt" << 0 << 0 << "" << "U+1d7d6" << text;
+    QTest::newRow("the character at 1") << "characterAt" << 1 << 0 << "" << "U+002e" << text;
+    QTest::newRow("the character at 2") << "characterAt" << 2 << 0 << "" << "U+1d7d3" << text;
+    // The first so many characters of a text, never more than it has.
+    QTest::newRow("insert one of three") << "insertSome" << 3 << 1 << text << "taken" << text + eight;
+    QTest::newRow("insert two of three") << "insertSome" << 0 << 2 << text << "taken" << eight + "." + text;
+    QTest::newRow("insert none") << "insertSome" << 1 << 0 << "x" << "taken" << text;
+    QTest::newRow("insert all, -1") << "insertSome" << 1 << -1 << text << "taken"
+                                    << eight + text + "." + five;
+    QTest::newRow("insert all, INT_MAX") << "insertSome" << 3 << INT_MAX << "x" << "taken" << text + "x";
     QTest::newRow("delete the first") << "deleteText" << 0 << 1 << "" << "" << "." + five;
     QTest::newRow("delete to the end") << "deleteText" << 1 << -1 << "" << "" << eight;
     QTest::newRow("replace the last") << "replaceText" << 2 << 3 << "0" << "" << eight + ".0";
@@ -540,6 +567,17 @@ void TestFieldAccessible::elsewhereAsQtsLineEdit()
         const QPoint shift = twin.mapToGlobal(QPoint()) - field->mapToGlobal(QPoint());
         for (int offset = 0; offset <= a->characterCount() && !hidden; ++offset)
             QCOMPARE(a->characterRect(offset).translated(shift), b->characterRect(offset));
+        // A range's box is its characters' boxes together, the last
+        // character's before its end, as Qt's line edit places them.
+        const int count = a->characterCount();
+        const std::pair<int, int> ranges[] = {{0, count}, {0, 1}, {count - 1, count}, {1, count / 2},
+                                              {count / 3, count}, {count / 2, count / 2 + 2}};
+        for (const auto& [from, to] : ranges) {
+            if (hidden || from < 0 || to > count || from >= to) continue;
+            QRect together;
+            for (int offset = from; offset < to; ++offset) together |= b->characterRect(offset);
+            QCOMPARE(static_cast<FieldAccessible*>(ours)->rangeRect(from, to).translated(shift), together);
+        }
         for (int x = -2; x < field->width() + 2; ++x) {
             const QPoint at = field->mapToGlobal(QPoint(x, field->height() / 2));
             QCOMPARE(a->offsetAtPoint(at), b->offsetAtPoint(at + shift));

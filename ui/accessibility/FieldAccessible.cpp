@@ -25,9 +25,9 @@ bool IsRange(int count, int start, int* end)
 
 // The text a caller inserts, up to its first NUL. Qt's AT-SPI bridge
 // resizes the text of an InsertText call to the length the caller names
-// (in bytes, by AT-SPI's definition) before it hands it on; beyond the text
-// the units are whatever the new memory held, zeros when it is fresh. A
-// D-Bus string holds no NUL, nor does anything typed into a field.
+// (in UTF-16 units) before it hands it on; beyond the text the units are
+// whatever the new memory held, zeros when it is fresh. A D-Bus string
+// holds no NUL, nor does anything typed into a field.
 QString Given(const QString& text)
 {
     const qsizetype end = text.indexOf(QChar(u'\0'));
@@ -314,12 +314,52 @@ QRect FieldAccessible::characterRect(int offset) const
     const int start = s.offsets.Unit(offset);
     const QString character = s.text.mid(start, s.offsets.Unit(offset + 1) - start);
     QLineEdit* const edit = field();
-    const QFontMetrics metrics(edit->font());
     const QPoint at(across(start), edit->textMargins().top());
+    return {edit->mapToGlobal(at), QSize(width(character), QFontMetrics(edit->font()).height())};
+}
+
+// How wide the font draws a character, asked of the font once for each
+// character the text holds.
+int FieldAccessible::width(const QString& character) const
+{
     QHash<QString, int>& widths = places().widths;
-    auto width = widths.find(character);
-    if (width == widths.end()) width = widths.insert(character, metrics.horizontalAdvance(character));
-    return {edit->mapToGlobal(at), QSize(*width, metrics.height())};
+    auto found = widths.find(character);
+    if (found == widths.end())
+        found = widths.insert(character, QFontMetrics(field()->font()).horizontalAdvance(character));
+    return *found;
+}
+
+// The characters' boxes as characterRect() finds them, from the places
+// kept, put together in one pass over the range. Qt's bridge asks
+// characterRect() for every offset from the start up to and with the end
+// instead, however far that is; the end is no character of the range.
+QRect FieldAccessible::rangeRect(int startOffset, int endOffset) const
+{
+    const Seen& s = seen();
+    if (!IsRange(s.offsets.Count(), startOffset, &endOffset) || startOffset == endOffset) return {};
+    int left = std::numeric_limits<int>::max(), right = std::numeric_limits<int>::min();
+    for (int offset = startOffset, start = s.offsets.Unit(offset); offset < endOffset; ++offset) {
+        const int next = s.offsets.Unit(offset + 1);
+        const int x = across(start);
+        left = std::min(left, x);
+        right = std::max(right, x + width(s.text.mid(start, next - start)));
+        start = next;
+    }
+    QLineEdit* const edit = field();
+    return {edit->mapToGlobal(QPoint(left, edit->textMargins().top())),
+            QSize(right - left, QFontMetrics(edit->font()).height())};
+}
+
+// A lone surrogate is U+FFFD, as it is once the text is UTF-8 on the bus.
+char32_t FieldAccessible::characterAt(int offset) const
+{
+    const Seen& s = seen();
+    if (offset < 0 || offset >= s.offsets.Count()) return 0;
+    const int unit = s.offsets.Unit(offset);
+    const QChar first = s.text[unit];
+    if (s.offsets.Unit(offset + 1) - unit == 2)
+        return QChar::surrogateToUcs4(first, s.text[unit + 1]);
+    return first.isSurrogate() ? char32_t(QChar::ReplacementCharacter) : first.unicode();
 }
 
 // The character nearest the point across, as Qt's line edit answers. A
@@ -361,15 +401,16 @@ QString FieldAccessible::attributes(int offset, int* startOffset, int* endOffset
 // The shown text's units are the field's own: a mask character stands for
 // each unit of a hidden text. A range that would split one of its
 // characters in two is refused.
-void FieldAccessible::edit(int startOffset, int endOffset, const QString& text)
+bool FieldAccessible::edit(int startOffset, int endOffset, const QString& text)
 {
     const Seen& s = seen();
-    if (!IsRange(s.offsets.Count(), startOffset, &endOffset)) return;
+    if (!IsRange(s.offsets.Count(), startOffset, &endOffset)) return false;
     const int start = s.offsets.Unit(startOffset);
     const int end = s.offsets.Unit(endOffset);
     QString edited = field()->text();
-    if (end > edited.size() || Splits(edited, start) || Splits(edited, end)) return;
+    if (end > edited.size() || Splits(edited, start) || Splits(edited, end)) return false;
     field()->setText(edited.replace(start, end - start, Given(text)));
+    return true;
 }
 
 void FieldAccessible::deleteText(int startOffset, int endOffset)
@@ -380,6 +421,14 @@ void FieldAccessible::deleteText(int startOffset, int endOffset)
 void FieldAccessible::insertText(int offset, const QString& text)
 {
     edit(offset, offset, text);
+}
+
+bool FieldAccessible::insertText(int offset, const QString& text, int length)
+{
+    if (length < -1) return false;
+    const CharacterOffsets given(text);
+    if (length == -1 || length > given.Count()) length = given.Count();
+    return edit(offset, offset, text.left(given.Unit(length)));
 }
 
 void FieldAccessible::replaceText(int startOffset, int endOffset, const QString& text)

@@ -73,6 +73,20 @@ public:
     void insertText(int offset, const QString& text) override;
     void replaceText(int startOffset, int endOffset, const QString& text) override;
 
+    // What AT-SPI asks that QAccessibleTextInterface has no function for,
+    // and Qt's AT-SPI bridge answers wrongly from the functions it has:
+    // the box, in screen coordinates, of the characters from `startOffset`
+    // up to `endOffset` (-1 for the end of the text), their characterRect()
+    // together, or a null rectangle for a refused or empty range
+    // (GetRangeExtents); the character at `offset`, or 0 where there is
+    // none (GetCharacterAtOffset); and the first `length` characters of
+    // `text` inserted at `offset`, all of them for a length of -1 or one
+    // beyond the text, none for any other negative length, and whether the
+    // insertion was taken (InsertText).
+    QRect rangeRect(int startOffset, int endOffset) const;
+    char32_t characterAt(int offset) const;
+    bool insertText(int offset, const QString& text, int length);
+
     ~FieldAccessible() override;
 
 private:
@@ -102,11 +116,12 @@ private:
     const Seen& seen() const;
     Places& places() const;
     int across(int unit) const;
+    int width(const QString& character) const;
     QString item(int offset, QAccessible::TextBoundaryType boundaryType, ItemSide side,
                  int* startOffset, int* endOffset) const;
     // Replaces the characters from `start` to `end` with `text`, where
-    // that is a range of the text.
-    void edit(int startOffset, int endOffset, const QString& text);
+    // that is a range of the text; whether it was.
+    bool edit(int startOffset, int endOffset, const QString& text);
 
     mutable Seen seen_;
     mutable Places places_;

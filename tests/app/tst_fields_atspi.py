@@ -7,11 +7,14 @@ its own and the program with Qt's AT-SPI bridge on. Then it asks each
 field, as a screen reader would, for its attribute runs and for every text
 item at every offset. Each query must answer, and the program must still
 answer afterwards: a query that spins the program shows as a call without
-a reply. Then it calls every method of the text interfaces as a hostile
-client would, with offsets of -1, INT_MIN, INT_MAX and beyond the end,
-reversed ranges and insertions longer than their text: each must be
-refused, the fields must hold what they should, the program must answer
-and its memory must not have grown. Exit code 77 where a tool is missing.
+a reply. It asks for each character and the extents of each range, which
+must agree with the characters' own. Then it calls every method of the
+text interfaces as a hostile client would, with offsets of -1, INT_MIN,
+INT_MAX and beyond the end, reversed ranges and insertions with lengths
+far beyond their text: each must be refused, the fields must hold what
+they should, the program must answer and its memory must not have grown.
+The slowest of these calls is printed. Exit code 77 where a tool is
+missing.
 """
 
 import os
@@ -56,6 +59,7 @@ PAIRS = "\U0001D7D6.\U0001D7D3"
 # Resident memory may move by what the bus and the caches take; not by a
 # padded text.
 GROWTH_KB = 20 * 1024
+PEAK_GROWTH_KB = 512 * 1024
 
 
 def start_xvfb():
@@ -113,10 +117,11 @@ def check_field(field, failures):
         failures.append(f"{name}: the word at the end is {last_word.content!r}")
 
 
-def resident_kb(pid):
+def memory_kb(pid, field="VmRSS"):
+    """The resident memory, or another field of /proc/pid/status."""
     with open(f"/proc/{pid}/status") as status:
         for line in status:
-            if line.startswith("VmRSS:"):
+            if line.startswith(field + ":"):
                 return int(line.split()[1])
     return 0
 
@@ -162,15 +167,42 @@ def hostile_calls(length):
                   (f"delete_text({a}, {b})", lambda f, a=a, b=b: E.delete_text(f, a, b)),
                   (f"cut_text({a}, {b})", lambda f, a=a, b=b: E.cut_text(f, a, b)),
                   (f"copy_text({a}, {b})", lambda f, a=a, b=b: E.copy_text(f, a, b))]
-    # Qt's bridge answers a range's extents by asking for each offset from
-    # the start to the end, and with an end of INT_MAX it never stops; from
-    # INT_MIN it asks 2^31 times. What it asks of the program is covered by
-    # get_character_extents above; these ranges are the ones it can answer.
-    for a, b in [(-1, 2), (0, length + 10), (2, 1), (INT_MAX, INT_MIN), (INT_MIN, INT_MIN + 5),
-                 (INT_MAX - 5, INT_MAX - 1)]:
-        calls.append((f"get_range_extents({a}, {b})",
-                      lambda f, a=a, b=b: T.get_range_extents(f, a, b, screen)))
+    # Qt's own bridge answers a range's extents by asking for each offset
+    # from the start to the end: with an end of INT_MAX it never stops, and
+    # from INT_MIN it asks 2^31 times.
+    for a, b in ranges + [(INT_MAX, INT_MIN), (INT_MIN, INT_MIN + 5), (INT_MAX - 5, INT_MAX - 1)]:
+        for coords in ("SCREEN", "WINDOW", "PARENT"):
+            kind = getattr(Atspi.CoordType, coords)
+            calls.append((f"get_range_extents({a}, {b}, {coords})",
+                          lambda f, a=a, b=b, k=kind: T.get_range_extents(f, a, b, k)))
     return calls
+
+
+def check_answers(field, text, failures):
+    """The character at each offset is its code point, and a range's
+    extents are the union of its characters' extents: its end is not one of
+    them, and -1 is the end of the text."""
+    T = Atspi.Text
+    Atspi.EditableText.set_text_contents(field, text)
+    for offset, character in enumerate(text):
+        got = T.get_character_at_offset(field, offset)
+        if got != ord(character):
+            failures.append(f"{text!r}: get_character_at_offset({offset}) answered {got}")
+    for coords in ("SCREEN", "WINDOW"):
+        kind = getattr(Atspi.CoordType, coords)
+        boxes = [T.get_character_extents(field, i, kind) for i in range(len(text))]
+        for a in range(len(text)):
+            for b in range(a + 1, len(text) + 1):
+                inside = boxes[a:b]
+                left, top = min(r.x for r in inside), min(r.y for r in inside)
+                union = (left, top, max(r.x + r.width for r in inside) - left,
+                         max(r.y + r.height for r in inside) - top)
+                for end in (b, -1) if b == len(text) else (b,):
+                    got = T.get_range_extents(field, a, end, kind)
+                    if (got.x, got.y, got.width, got.height) != union:
+                        failures.append(f"{text!r}: get_range_extents({a}, {end}, {coords}) "
+                                        f"answered {(got.x, got.y, got.width, got.height)}, "
+                                        f"not {union}")
 
 
 def check_hostile(field, text, pid, failures):
@@ -181,15 +213,19 @@ def check_hostile(field, text, pid, failures):
     E.set_text_contents(field, text)
     # The clipboard holds a text, so that a paste would insert it.
     E.copy_text(field, 0, 1)
-    before = resident_kb(pid)
+    before = memory_kb(pid)
+    peak_before = memory_kb(pid, "VmPeak")
     answers = {}
+    slowest = (0.0, "")
     for name, call in hostile_calls(len(text)):
+        start = time.monotonic()
         try:
             answers[name] = call(field)
         except gi.repository.GLib.Error as error:
             if "reply" in error.message:
                 failures.append(f"{text!r}: {name}: {error.message}")
                 return
+        slowest = max(slowest, (time.monotonic() - start, name))
         now = T.get_text(field, 0, -1)
         if now != text:
             failures.append(f"{text!r}: {name} left {now!r}")
@@ -201,28 +237,43 @@ def check_hostile(field, text, pid, failures):
                                 f"{got.start_offset} {got.end_offset}")
         if name.startswith("get_text(") and got != "":
             failures.append(f"{text!r}: {name} answered {got!r}")
-        if name.startswith("get_character_extents") and (got.width, got.height) != (0, 0):
+        if name.startswith(("get_character_extents", "get_range_extents")) and \
+                (got.width, got.height) != (0, 0):
             failures.append(f"{text!r}: {name} answered a rectangle {got.width} x {got.height}")
         if name.startswith("get_character_at_offset") and got != 0:
             failures.append(f"{text!r}: {name} answered {got}")
         if name.startswith("get_attribute_run") and (got.start_offset, got.end_offset) != (-1, -1):
             failures.append(f"{text!r}: {name} answered ({got.start_offset}, {got.end_offset})")
-    # An insertion takes at most the characters it is given, in characters.
+    # An insertion takes at most the characters it is given, in characters,
+    # however far beyond them its length goes; -1 is all of them, and any
+    # other negative length none.
     for position, inserted, length, expected in [
             (1, "x", 11, text[:1] + "x" + text[1:]),
             (len(text), "x", 4096, text + "x"),
+            (0, "x", INT_MAX, "x" + text),
             (0, PAIRS, INT_MAX, PAIRS + text),
-            (1, "xyz", 2, text[:1] + "xy" + text[1:])]:
+            (len(text), PAIRS, 1, text + PAIRS[0]),
+            (1, "xyz", 2, text[:1] + "xy" + text[1:]),
+            (1, "xyz", -1, text[:1] + "xyz" + text[1:]),
+            (1, "xyz", INT_MIN, text)]:
         E.set_text_contents(field, text)
+        start = time.monotonic()
         E.insert_text(field, position, inserted, length)
+        name = f"insert_text({position}, {inserted!r}, {length})"
+        slowest = max(slowest, (time.monotonic() - start, name))
         now = T.get_text(field, 0, -1)
         if now != expected or T.get_character_count(field) != len(expected):
-            failures.append(f"{text!r}: insert_text({position}, {inserted!r}, {length}) left "
-                            f"{now!r}, not {expected!r}")
+            failures.append(f"{text!r}: {name} left {now!r}, not {expected!r}")
     E.set_text_contents(field, text)
-    grown = resident_kb(pid) - before
+    grown = memory_kb(pid) - before
     if grown > GROWTH_KB:
         failures.append(f"{text!r}: the program grew by {grown} kB")
+    # What the program asks for and hands back at once counts too: a text
+    # padded to INT_MAX units is 4 GB of address space, untouched.
+    reached = memory_kb(pid, "VmPeak") - peak_before
+    if reached > PEAK_GROWTH_KB:
+        failures.append(f"{text!r}: the program's address space reached {reached} kB more")
+    print(f"{text!r}: slowest call {slowest[0] * 1000:.1f} ms, {slowest[1]}")
 
 
 def on_private_bus(program):
@@ -261,7 +312,12 @@ def main():
                     failures.append(f"{field.get_name()}: GetStringAtOffset: {error.message}")
         c = next(field for field in fields if field.get_name() == "Parameter c")
         for text in (FIELDS["Parameter c"], PAIRS):
-            check_hostile(c, text, child.pid, failures)
+            try:
+                check_answers(c, text, failures)
+                check_hostile(c, text, child.pid, failures)
+            except gi.repository.GLib.Error as error:
+                failures.append(f"{text!r}: {error.message}")
+                break
         Atspi.EditableText.set_text_contents(c, FIELDS["Parameter c"])
         # The names are cached on this side of the bus, the text is asked
         # for; a call without a reply counts nothing.

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <limits>
 
+#include "accessibility/FieldCalls.h"
+
 namespace spiketrace {
 
 namespace {
@@ -26,8 +28,10 @@ bool IsRange(int count, int start, int* end)
 // The text a caller inserts, up to its first NUL. Qt's AT-SPI bridge
 // resizes the text of an InsertText call to the length the caller names
 // (in UTF-16 units) before it hands it on; beyond the text the units are
-// whatever the new memory held, zeros when it is fresh. A D-Bus string
-// holds no NUL, nor does anything typed into a field.
+// whatever the new memory held, zeros when it is fresh. FieldCalls keeps
+// that call from the bridge where it can; where it cannot (a Qt without
+// D-Bus, or a bridge it does not know), this is the last guard. A D-Bus
+// string holds no NUL, nor does anything typed into a field.
 QString Given(const QString& text)
 {
     const qsizetype end = text.indexOf(QChar(u'\0'));
@@ -443,6 +447,12 @@ QAccessibleInterface* FieldAccessibleFactory(const QString& key, QObject* object
     return new FieldAccessible(field);
 }
 
-void InstallFieldAccessible() { QAccessible::installFactory(&FieldAccessibleFactory); }
+void InstallFieldAccessible()
+{
+    QAccessible::installFactory(&FieldAccessibleFactory);
+#ifdef SPIKETRACE_FIELD_CALLS
+    AnswerFieldCalls();
+#endif
+}
 
 }  // namespace spiketrace

@@ -74,7 +74,8 @@ public:
     void replaceText(int startOffset, int endOffset, const QString& text) override;
 
     // What AT-SPI asks that QAccessibleTextInterface has no function for,
-    // and Qt's AT-SPI bridge answers wrongly from the functions it has:
+    // and Qt's AT-SPI bridge answers wrongly from the functions it has
+    // (FieldCalls.h leaves these calls on the bus to the field):
     // the box, in screen coordinates, of the characters from `startOffset`
     // up to `endOffset` (-1 for the end of the text), their characterRect()
     // together, or a null rectangle for a refused or empty range
@@ -132,6 +133,8 @@ QAccessibleInterface* FieldAccessibleFactory(const QString& key, QObject* object
 
 // Installs FieldAccessibleFactory ahead of Qt's own; again is harmless.
 // Line edits whose interface Qt has made already keep it: install first.
+// Where Qt has D-Bus, the calls on the bus that Qt's AT-SPI bridge answers
+// wrongly for a field are left to the field as well (FieldCalls.h).
 void InstallFieldAccessible();
 
 }  // namespace spiketrace

@@ -20,6 +20,7 @@
 #include "Floor.h"
 #include "ProcessorTime.h"
 #include "Seconds.h"
+#include "accessibility/FieldAccessible.h"
 #include "app/PlatformDefaults.h"
 #include "kit/XRequests.h"
 #include "sim/TextToNumber.h"
@@ -150,10 +151,10 @@ double SlowestFieldQuery(Form1& window)
 
 // The slowest answer, in seconds, of the accessible interface of field a
 // holding 32,767 characters of numbers and signs, each query asked of a
-// text just set: the extents of the whole text, as Qt's AT-SPI bridge
-// asks for them (each offset's rectangle in turn), one character's, each
-// item query at the start, the middle and the end, the text, a point's
-// offset, the attributes, the caret and the selection.
+// text just set: the extents of the whole text, as the program answers
+// the AT-SPI bridge's GetRangeExtents, one character's, each item query
+// at the start, the middle and the end, the text, a point's offset, the
+// attributes, the caret and the selection.
 double SlowestLongFieldQuery(Form1& window)
 {
     QLineEdit* const field = Field(window, Fields[0]);
@@ -162,14 +163,15 @@ double SlowestLongFieldQuery(Form1& window)
     while (text.size() < 32767) text += QStringLiteral("-65. 8, 0.02! 1e-3? ");
     text.truncate(32767);
     const int n = int(text.size());
-    QAccessibleTextInterface* const queries =
-        QAccessible::queryAccessibleInterface(field)->textInterface();
+    QAccessibleInterface* const accessible = QAccessible::queryAccessibleInterface(field);
+    QAccessibleTextInterface* const queries = accessible->textInterface();
+    auto* const fieldAccessible = dynamic_cast<FieldAccessible*>(accessible);
+    if (!fieldAccessible) throw std::runtime_error("field a has not the fields' interface");
     using Query = std::function<void()>;
     std::vector<Query> asked = {
         [&] {
-            QRect extents;
-            for (int i = 0; i <= n; ++i) extents |= queries->characterRect(i);
-            if (extents.isEmpty()) throw std::runtime_error("the text has no extents");
+            if (fieldAccessible->rangeRect(0, n).isEmpty())
+                throw std::runtime_error("the text has no extents");
         },
         [&] { queries->characterRect(n - 1); },
         [&] { queries->text(0, n); },

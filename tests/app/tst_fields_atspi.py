@@ -13,7 +13,9 @@ text interfaces as a hostile client would, with offsets of -1, INT_MIN,
 INT_MAX and beyond the end, reversed ranges and insertions with lengths
 far beyond their text: each must be refused, the fields must hold what
 they should, the program must answer and its memory must not have grown.
-The slowest of these calls is printed. Exit code 77 where a tool is
+The slowest of these calls is printed. Last, every method a field or the
+window lists is called without its arguments, on a connection of its own:
+each must be refused, and the program must still answer. Exit code 77 where a tool is
 missing.
 """
 
@@ -276,6 +278,46 @@ def check_hostile(field, text, pid, failures):
     print(f"{text!r}: slowest call {slowest[0] * 1000:.1f} ms, {slowest[1]}")
 
 
+def a11y_bus():
+    """A connection of this process's own to the accessibility bus, for
+    calls that pyatspi would not make."""
+    from gi.repository import Gio
+    session = Gio.bus_get_sync(Gio.BusType.SESSION)
+    address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
+                                None, None, Gio.DBusCallFlags.NONE, 10000, None).unpack()[0]
+    flags = Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | \
+        Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION
+    return Gio.DBusConnection.new_for_address_sync(address, flags, None, None)
+
+
+def check_missing_arguments(objects, failures):
+    """Every method each object lists, called without its arguments, and
+    each property call short of its interface, name or value: each is
+    refused, and the program goes on answering."""
+    from gi.repository import Gio, GLib
+    bus = a11y_bus()
+    for obj in objects:
+        name, path, label = obj.app.bus_name, obj.path, obj.get_name()
+        xml = bus.call_sync(name, path, "org.freedesktop.DBus.Introspectable", "Introspect", None,
+                            None, Gio.DBusCallFlags.NONE, 10000, None).unpack()[0]
+        calls = [(i.name, m.name, None) for i in Gio.DBusNodeInfo.new_for_xml(xml).interfaces
+                 for m in i.methods if m.in_args]
+        calls += [("org.freedesktop.DBus.Properties", member, GLib.Variant(signature, values))
+                  for member, signature, values in [
+                      ("Get", "(s)", ("org.a11y.atspi.Text",)),
+                      ("Set", "(ss)", ("org.a11y.atspi.Text", "CaretOffset"))]]
+        for interface, member, arguments in calls:
+            try:
+                bus.call_sync(name, path, interface, member, arguments, None,
+                              Gio.DBusCallFlags.NONE, 10000, None)
+                failures.append(f"{label}: {interface}.{member} without its arguments was taken")
+            except GLib.Error as error:
+                if "InvalidArgs" not in error.message:
+                    failures.append(f"{label}: {interface}.{member} without its arguments: "
+                                    f"{error.message}")
+                    return
+
+
 def on_private_bus(program):
     with tempfile.TemporaryDirectory() as runtime:
         env = dict(os.environ, XDG_RUNTIME_DIR=runtime)
@@ -319,10 +361,16 @@ def main():
                 failures.append(f"{text!r}: {error.message}")
                 break
         Atspi.EditableText.set_text_contents(c, FIELDS["Parameter c"])
+        check_missing_arguments([c, window], failures)
         # The names are cached on this side of the bus, the text is asked
         # for; a call without a reply counts nothing.
-        if [Atspi.Text.get_character_count(field) for field in fields] != lengths:
-            failures.append("the program no longer answers")
+        try:
+            if Atspi.Text.get_text(c, 0, -1) != FIELDS["Parameter c"]:
+                failures.append(f"field c holds {Atspi.Text.get_text(c, 0, -1)!r}")
+            if [Atspi.Text.get_character_count(field) for field in fields] != lengths:
+                failures.append("the program no longer answers")
+        except gi.repository.GLib.Error as error:
+            failures.append(f"the program no longer answers: {error.message}")
         if child.poll() is not None:
             failures.append(f"the program ended with {child.returncode}")
     finally:

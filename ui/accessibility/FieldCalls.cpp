@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QVariant>
 
+#include "accessibility/BridgeArguments.h"
 #include "accessibility/FieldAccessible.h"
 
 namespace spiketrace {
@@ -98,32 +99,39 @@ QDBusMessage Answer(FieldAccessible& field, const QDBusMessage& call)
     return {};
 }
 
-// Stands in the bridge's place on its connection: answers the three calls
-// for the fields and hands every other call to the bridge. It is the
-// bridge's child and lives as long; the connection forgets an object that
-// is destroyed. QtDBus delivers its calls in the thread it lives in, the
-// bridge's.
+// Stands in the bridge's place on its connection: refuses, for every
+// object, a call with fewer arguments than the bridge reads of it
+// (BridgeArguments), answers the three calls for the fields and hands
+// every other call to the bridge. It is the bridge's child and lives as
+// long; the connection forgets an object that is destroyed. QtDBus
+// delivers its calls in the thread it lives in, the bridge's.
 class FieldCalls : public QDBusVirtualObject {
 public:
-    explicit FieldCalls(QDBusVirtualObject* bridge) : QDBusVirtualObject(bridge), bridge_(bridge) {}
+    explicit FieldCalls(QDBusVirtualObject* bridge)
+        : QDBusVirtualObject(bridge), bridge_(bridge), arguments_(*bridge)
+    {
+    }
 
     QString introspect(const QString& path) const override { return bridge_->introspect(path); }
 
     bool handleMessage(const QDBusMessage& call, const QDBusConnection& bus) override
     {
-        if (call.type() == QDBusMessage::MethodCallMessage)
-            if (FieldAccessible* const field = FieldOf(call)) {
-                const QDBusMessage reply = Answer(*field, call);
-                if (reply.type() != QDBusMessage::InvalidMessage) {
-                    bus.send(reply);
-                    return true;
-                }
-            }
-        return bridge_->handleMessage(call, bus);
+        if (call.type() != QDBusMessage::MethodCallMessage) return bridge_->handleMessage(call, bus);
+        QDBusMessage reply;
+        if (!arguments_.Enough(call))
+            reply = call.createErrorReply(
+                QDBusError::InvalidArgs,
+                QStringLiteral("%1 takes more arguments than (%2)").arg(call.member(), call.signature()));
+        else if (FieldAccessible* const field = FieldOf(call))
+            reply = Answer(*field, call);
+        if (reply.type() == QDBusMessage::InvalidMessage) return bridge_->handleMessage(call, bus);
+        bus.send(reply);
+        return true;
     }
 
 private:
     QDBusVirtualObject* const bridge_;
+    BridgeArguments arguments_;
 };
 
 // Puts a FieldCalls in the bridge's place, where the bridge is on the bus

@@ -13,7 +13,9 @@ namespace spiketrace {
 // Once the bridge is up, a D-Bus virtual object stands in its place on
 // its connection, answers these for a FieldAccessible
 // (FieldAccessible::rangeRect, characterAt and insertText with a length)
-// and hands every other call to the bridge as it came.
+// and hands every other call to the bridge as it came, but for one that
+// lacks arguments the bridge would read of it, which it refuses
+// (BridgeArguments.h).
 //
 // It neither starts the bridge nor connects to a bus: it waits for Qt to
 // turn accessibility on. Called again, it does nothing more.

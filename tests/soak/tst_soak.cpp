@@ -283,7 +283,7 @@ std::vector<int> TestSoak::VisibleColumns(const std::vector<float>& marks) const
     std::vector<int> columns;
     for (const float x : marks) {
         const double column =
-            std::floor(x * double(vMap_->TwipsPerUnitX()) / TwipsPerPixel * ratio);
+            std::floor(x * double(vMap_->TwipsPerUnitX()) / reference::TwipsPerPixel * ratio);
         if (column >= 0 && column < image.width()) columns.push_back(int(column));
     }
     return columns;

@@ -25,7 +25,8 @@ const QPoint PanelInWindow(8, 8);
 DeviceMapping Potential(double ratio)
 {
     const QRect device = DeviceRect(Area, QPointF(PanelInWindow) * ratio, ratio);
-    return DeviceMapping(TwipsPerUnitX, VMapTwipsPerUnitY, ratio, device.size());
+    return DeviceMapping(reference::TwipsPerUnitX, reference::VMapTwipsPerUnitY, ratio,
+                         device.size());
 }
 
 QImage Blank(QSize size)
@@ -88,10 +89,12 @@ void TestDrawingCore::lineFromFarAway()
 
     using Real = long double;
     const auto device = [](double user, float twips) {
-        return Real(float(user)) * Real(twips) / Real(TwipsPerPixel);
+        return Real(float(user)) * Real(twips) / Real(reference::TwipsPerPixel);
     };
-    const Real x0 = device(from.x(), TwipsPerUnitX), y0 = device(from.y(), VMapTwipsPerUnitY);
-    const Real x1 = device(to.x(), TwipsPerUnitX), y1 = device(to.y(), VMapTwipsPerUnitY);
+    const Real x0 = device(from.x(), reference::TwipsPerUnitX);
+    const Real y0 = device(from.y(), reference::VMapTwipsPerUnitY);
+    const Real x1 = device(to.x(), reference::TwipsPerUnitX);
+    const Real y1 = device(to.y(), reference::VMapTwipsPerUnitY);
     // Measured along the longer axis: a and b are the coordinates across
     // and along it.
     const bool acrossX = std::abs(x1 - x0) >= std::abs(y1 - y0);

@@ -22,10 +22,10 @@ enum class Panel { V, I };
 std::unique_ptr<TracePanel> Make(Panel panel, QWidget* parent = nullptr)
 {
     if (panel == Panel::V)
-        return std::make_unique<TracePanel>(QRect(8, 8, 529, 209), TwipsPerUnitX,
-                                            VMapTwipsPerUnitY, parent);
-    return std::make_unique<TracePanel>(QRect(8, 224, 529, 41), TwipsPerUnitX, IMapTwipsPerUnitY,
-                                        parent);
+        return std::make_unique<TracePanel>(QRect(8, 8, 529, 209), reference::TwipsPerUnitX,
+                                            reference::VMapTwipsPerUnitY, parent);
+    return std::make_unique<TracePanel>(QRect(8, 224, 529, 41), reference::TwipsPerUnitX,
+                                        reference::IMapTwipsPerUnitY, parent);
 }
 
 constexpr Rgb Red = 0xFF0000;

@@ -49,10 +49,10 @@ void TestAtOnceStore::initTestCase()
     window_ = std::make_unique<QWidget>();
     window_->setFixedSize(546, 330);
     constexpr auto storeOnly = TracePanel::Writers::StoreOnly;
-    vMap_ = new TracePanel(QRect(8, 8, 529, 209), TwipsPerUnitX, VMapTwipsPerUnitY, window_.get(),
-                           storeOnly);
-    iMap_ = new TracePanel(QRect(8, 224, 529, 41), TwipsPerUnitX, IMapTwipsPerUnitY, window_.get(),
-                           storeOnly);
+    vMap_ = new TracePanel(QRect(8, 8, 529, 209), reference::TwipsPerUnitX,
+                           reference::VMapTwipsPerUnitY, window_.get(), storeOnly);
+    iMap_ = new TracePanel(QRect(8, 224, 529, 41), reference::TwipsPerUnitX,
+                           reference::IMapTwipsPerUnitY, window_.get(), storeOnly);
     vMap_->setObjectName(QStringLiteral("V_MAP"));
     iMap_->setObjectName(QStringLiteral("I_MAP"));
     window_->show();

@@ -410,13 +410,17 @@ void TestTracePanel::operationAfterShowingAgain()
     ShownPanel shown;
     QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
     TracePanel& p = *shown.panel;
+    const QRect whole = p.Shown().rect();
     // As a run starts: from here on the store holds what the panel shows.
     p.Clear();
     p.SetPoint(10, 10, Black);
     p.LineTo(100, 60, Black);
-    QTest::qWait(20);
+    QTRY_COMPARE(Differing(OnScreen(p), p.Shown(), whole), 0);
     p.hide();
-    QTest::qWait(20);
+    // Until the window has painted its own background where the panel was.
+    QImage background(p.Shown().size(), QImage::Format_RGB32);
+    background.fill(shown.window.palette().color(QPalette::Window));
+    QTRY_COMPARE(Differing(OnScreen(p), background, whole), 0);
     p.show();
     p.SetPoint(120, 20, Black);
     p.LineTo(200, 100, Black);
@@ -473,7 +477,8 @@ void TestTracePanel::schemeChange()
     p.SetPoint(0, 115, Black);
     p.LineTo(50, 100, Black);
     p.LineTo(100, 20, Red);
-    QTest::qWait(20);
+    const QRect whole = p.Shown().rect();
+    QTRY_COMPARE(Differing(OnScreen(p), p.Shown(), whole), 0);
 
     for (const bool back : {false, true}) {
         take(back ? light : Scheme(light, base, text));
@@ -484,9 +489,9 @@ void TestTracePanel::schemeChange()
         p.LineTo(200, 100, Black);
         const QRect box(QPoint(*p.DevicePixel({120, 20})), QPoint(*p.DevicePixel({200, 100})));
         QCOMPARE(Differing(OnScreen(p), p.Shown(), box), 0);
-        QTest::qWait(20);
+        // The paint the change asked for, once the event loop runs.
+        QTRY_COMPARE(Differing(OnScreen(p), p.Shown(), whole), 0);
         const QImage screen = OnScreen(p);
-        QCOMPARE(Differing(screen, p.Shown(), screen.rect()), 0);
         // What the shown image holds, from the drawing.
         for (const QPoint& pixel : DrawnPixels(p.Drawing())) {
             const QRgb drawn = p.Drawing().pixel(pixel) & 0xFFFFFF;

@@ -14,6 +14,7 @@
 
 #include "Watched.h"
 #include "kit/PrivateXServer.h"
+#include "kit/XRequests.h"
 #include "panel/TracePanel.h"
 #include "sim/Simulation.h"
 #include "sim/StimulusProtocol.h"
@@ -102,6 +103,19 @@ inline Watched::Screen OnServer(xcb_connection_t* c)
     };
 }
 
+// What the program does between two runs: the event loop handles what the
+// last run and the user left it (the paint that brings Qt's copy of a
+// panel up to date after a native write, the repaint of a new scheme),
+// and the X server has what Qt sent for it. Widgets post their paints
+// (QWidget::update()), so one pass of the loop takes every paint asked
+// so far; the round trip is the server's answer to a request sent after
+// them.
+inline void BetweenRuns()
+{
+    QCoreApplication::processEvents();
+    RoundTrip(ApplicationConnection());
+}
+
 // The runs watched, as QtTest data: each after a run that leaves traces
 // the watched run's Clear must take off the screen.
 inline void WatchedRuns()
@@ -124,8 +138,7 @@ inline void CheckRunOnServer(xcb_connection_t* c, TracePanel& vMap, TracePanel& 
     NumberFormat format;
     Fill(before, I);
     Simulate({I, parameters, format, vMap, iMap});
-    // The window's own repaints after a run come and go before the next.
-    QTest::qWait(50);
+    BetweenRuns();
 
     int operations = 0, changes = 0;
     QStringList failures;

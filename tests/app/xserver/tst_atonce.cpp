@@ -90,7 +90,7 @@ void TestAtOnce::everyOperationIsOnTheServerAtOnce()
 void TestAtOnce::tracesSurviveBeingCovered()
 {
     const auto [vMap, iMap] = Panels(*form_);
-    QTest::qWait(50);
+    BetweenRuns();
     const FixedParameters parameters;
     InputCurrent I{};
     Fill(StimulusProtocol::Pulses, I);
@@ -119,7 +119,7 @@ void TestAtOnce::framesWholeAfterARun()
     dark.setColor(QPalette::Base, QColor(0x2D, 0x2D, 0x31));
     dark.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xEC));
     for (TracePanel* panel : {vMap, iMap}) panel->setPalette(dark);
-    QTest::qWait(50);
+    BetweenRuns();
     InputCurrent I{};
     Fill(StimulusProtocol::DCdep, I);
     Simulate({I, FixedParameters(), NumberFormat(), *vMap, *iMap});
@@ -134,12 +134,11 @@ void TestAtOnce::framesWholeAfterARun()
         QVERIFY(!afterRun.last().isNull());
     }
     CoverAndUncover(reader_.get());
-    // Qt handles the expose and paints the window from its QBackingStore;
-    // then until the server has handled Qt's requests.
-    QTest::qWait(100);
-    RoundTrip(ApplicationConnection());
+    // Until Qt has handled the expose and painted the window from its
+    // QBackingStore, and the server has taken that; what the cover left
+    // there differs from what Qt paints.
     for (int k = 0; k < 2; ++k)
-        QCOMPARE(ServerPixels(reader_.get(), window, around[k], true), afterRun[k]);
+        QTRY_COMPARE(ServerPixels(reader_.get(), window, around[k], true), afterRun[k]);
     for (TracePanel* panel : {vMap, iMap}) panel->setPalette(QPalette());
 }
 

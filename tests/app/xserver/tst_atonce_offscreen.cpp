@@ -69,7 +69,9 @@ void TestAtOnceOffscreen::everyOperationIsOnTheScreenAtOnce()
     NumberFormat format;
     Fill(StimulusProtocol::HyperP, I);
     Simulate({I, parameters, format, *vMap, *iMap});
-    QTest::qWait(20);
+    // As between two runs in the program, the event loop handles what the
+    // first left it; one pass takes every paint posted so far.
+    QCoreApplication::processEvents();
     for (TracePanel* panel : {vMap, iMap}) {
         QPalette scheme = panel->palette();
         scheme.setColor(QPalette::Base, base);

@@ -9,8 +9,10 @@
 // the application connects; QT_QPA_PLATFORM chooses the path.
 
 #include <QApplication>
+#include <QSignalSpy>
 #include <QWindow>
 #include <QtTest>
+#include <algorithm>
 
 #include "app/NormalState.h"
 #include "kit/PrivateWeston.h"
@@ -28,14 +30,33 @@ namespace {
 constexpr Qt::WindowStates Grown = Qt::WindowMaximized | Qt::WindowFullScreen;
 
 // Where the window's lower part (labels and controls, no panel) stands on
-// the compositor's output, in its pixels.
+// the compositor's output, in its pixels, once it stays there. Weston may
+// still show the window of the row before, which looks the same, where
+// that stood, and its output may lag behind a state change; so the place
+// counts when two screenshots in a row find it, with the event loop run
+// between them. A screenshot takes some 0.1 s.
 std::optional<QPoint> Place(QWidget& window)
 {
     const QImage shown =
         window.grab(QRect(0, 270, window.width(), 60)).toImage().convertToFormat(QImage::Format_RGB32);
-    for (int attempt = 0; attempt < 20; ++attempt, QTest::qWait(50))
-        if (const auto at = Find(Screenshot(), shown)) return at;
-    return std::nullopt;
+    std::optional<QPoint> last, place;
+    const bool settled = QTest::qWaitFor(
+        [&] {
+            const auto at = Find(Screenshot(), shown);
+            if (at && at == last) place = at;
+            last = at;
+            return place.has_value();
+        },
+        10000);
+    return settled ? place : std::nullopt;
+}
+
+// Whether the window has taken a maximised or fullscreen state.
+bool WasGrown(const QSignalSpy& stateChanges)
+{
+    return std::any_of(stateChanges.begin(), stateChanges.end(), [](const QList<QVariant>& change) {
+        return change.at(0).value<Qt::WindowState>() & Grown;
+    });
 }
 
 }  // namespace
@@ -62,12 +83,11 @@ void TestNormalState::request()
     KeepNormalState(window);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    // Weston places a new window again once its title bar is drawn.
-    QTest::qWait(500);
     const auto before = Place(window);
     QVERIFY(before);
 
     QWindow* handle = window.windowHandle();
+    const QSignalSpy stateChanges(handle, &QWindow::windowStateChanged);
 #ifdef SPIKETRACE_XCB_CLIENT
     if (xcb_connection_t* c = ApplicationConnection()) {
         const bool full = state == Qt::WindowFullScreen;
@@ -77,14 +97,18 @@ void TestNormalState::request()
     } else
 #endif
         handle->setWindowStates(state);
-    // The compositor's answer, and the return to normal after it.
-    // The compositor's answer, and the return to normal after it.
-    QTest::qWait(1000);
-    QCOMPARE(handle->windowStates() & Grown, Qt::WindowStates());
-    QCOMPARE(window.windowState() & Grown, Qt::WindowStates());
-    QCOMPARE(window.size(), QSize(546, 330));
+    // The request taken (through XWayland, once Weston's window manager
+    // has set the state; natively, Qt takes it at once), and the return to
+    // normal after it; the window's place on the output then shows that
+    // the compositor has let it be.
+    QTRY_VERIFY(WasGrown(stateChanges));
+    QTRY_COMPARE(handle->windowStates() & Grown, Qt::WindowStates());
+    QTRY_COMPARE(window.windowState() & Grown, Qt::WindowStates());
+    QTRY_COMPARE(window.size(), QSize(546, 330));
     const auto after = Place(window);
     QVERIFY(after);
+    QCOMPARE(handle->windowStates() & Grown, Qt::WindowStates());
+    QCOMPARE(window.size(), QSize(546, 330));
     // Weston's X window manager puts a window back from fullscreen 32
     // pixels up and left of its place (its frame's margin), whoever asks it
     // to, a taskbar too: there the window is as back as Weston makes it.

@@ -1,0 +1,58 @@
+# Every test of the build tree says what it needs (tests/CMakeLists.txt):
+# one label at least of unit, offscreen, xvfb, weston and dbus, and no
+# label besides those, soak and package; else a run by label leaves the
+# test out unseen. Checked here, over CTest's own list of the tests and
+# their properties, since a configure before CMake 3.28 cannot read the
+# properties of another folder's tests.
+#   cmake -DCTEST=<ctest> -DBUILD=<build tree> -P TestLabels.cmake
+cmake_minimum_required(VERSION 3.25)
+execute_process(COMMAND "${CTEST}" --show-only=json-v1 WORKING_DIRECTORY "${BUILD}"
+                OUTPUT_VARIABLE json RESULT_VARIABLE failed)
+if(failed)
+    message(FATAL_ERROR "ctest could not list the tests of ${BUILD}")
+endif()
+
+set(needs unit offscreen xvfb weston dbus)
+set(known ${needs} soak package)
+set(wrong "")
+string(JSON tests LENGTH "${json}" tests)
+math(EXPR last "${tests} - 1")
+foreach(t RANGE ${last})
+    string(JSON name GET "${json}" tests ${t} name)
+    set(labels "")
+    string(JSON properties ERROR_VARIABLE none LENGTH "${json}" tests ${t} properties)
+    if(NOT none AND properties GREATER 0)
+        math(EXPR lastProperty "${properties} - 1")
+        foreach(p RANGE ${lastProperty})
+            string(JSON property GET "${json}" tests ${t} properties ${p} name)
+            if(property STREQUAL "LABELS")
+                string(JSON count LENGTH "${json}" tests ${t} properties ${p} value)
+                math(EXPR lastLabel "${count} - 1")
+                foreach(l RANGE ${lastLabel})
+                    string(JSON label GET "${json}" tests ${t} properties ${p} value ${l})
+                    list(APPEND labels ${label})
+                endforeach()
+            endif()
+        endforeach()
+    endif()
+    set(needed FALSE)
+    set(strange "")
+    foreach(label IN LISTS labels)
+        if(label IN_LIST needs)
+            set(needed TRUE)
+        endif()
+        if(NOT label IN_LIST known)
+            list(APPEND strange ${label})
+        endif()
+    endforeach()
+    if(NOT needed)
+        string(APPEND wrong "\n  ${name}: says nothing of what it needs (labels: ${labels})")
+    elseif(strange)
+        string(APPEND wrong "\n  ${name}: unknown labels ${strange}")
+    endif()
+endforeach()
+
+if(wrong)
+    message(FATAL_ERROR "Label these tests with what they need (tests/CMakeLists.txt):${wrong}")
+endif()
+message(STATUS "Every test is labelled with what it needs")

@@ -325,7 +325,7 @@ void TestLowVision::traceWidth()
     const QPoint area = OnScreen(&form).topLeft() + panel->DeviceArea().topLeft();
     // Near the top of the stroke, from y = 20 to y = 115, where the rise
     // before it is far off.
-    const int row = area.y() + RowOf(30, VMapTwipsPerUnitY, ratio);
+    const int row = area.y() + RowOf(30, reference::VMapTwipsPerUnitY, ratio);
     const int column = area.x() + ColumnOf(54.3, ratio);
     const QRgb trace = panel->TraceColour().rgb();
     int left = column, right = column;

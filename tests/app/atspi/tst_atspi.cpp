@@ -406,7 +406,7 @@ void TestAtSpi::spikesExplored()
         QCOMPARE(spike.place.x(), 1 + ColumnOf(t));
         QCOMPARE(spike.place.width(), 1);
         QCOMPARE(spike.place.y(), 1 + CrossingRow);
-        QCOMPARE(spike.place.bottom(), 1 + RowOf(50 - texts[2].toDouble(), VMapTwipsPerUnitY));
+        QCOMPARE(spike.place.bottom(), 1 + RowOf(50 - texts[2].toDouble(), reference::VMapTwipsPerUnitY));
     }
 
     const QList<Child> parts = Children(Find(window_, ATSPI_ROLE_CHART, "Input current trace"));

@@ -161,6 +161,22 @@ void TestLowVision::Schemes()
     QTest::newRow("dark, 20 pt") << QPalette(QColor(53, 53, 53)) << 20.0;
 }
 
+namespace {
+
+// The desktop's colour scheme, and its font at `points` where that is
+// more than 0.
+void UseDesktop(const QPalette& scheme, double points)
+{
+    QApplication::setPalette(scheme);
+    if (points > 0) {
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+    }
+}
+
+}  // namespace
+
 void TestLowVision::texts_data() { Schemes(); }
 
 // Every text at 4.5:1 at its most contrasting pixel, and whole: its ink
@@ -170,12 +186,7 @@ void TestLowVision::texts()
 {
     QFETCH(QPalette, scheme);
     QFETCH(double, points);
-    QApplication::setPalette(scheme);
-    if (points > 0) {
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPointSizeF(points);
-        QApplication::setFont(font);
-    }
+    UseDesktop(scheme, points);
     Form1 form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -231,12 +242,7 @@ void TestLowVision::focusRing()
 {
     QFETCH(QPalette, scheme);
     QFETCH(double, points);
-    QApplication::setPalette(scheme);
-    if (points > 0) {
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPointSizeF(points);
-        QApplication::setFont(font);
-    }
+    UseDesktop(scheme, points);
     Form1 form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));

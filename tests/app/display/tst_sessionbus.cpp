@@ -55,9 +55,10 @@ QStringList ProcessesWith(const QByteArray& entry)
         QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
         if (!pid.toInt() || !environ.open(QIODevice::ReadOnly)) continue;
         if (!environ.readAll().split('\0').contains(entry)) continue;
+        // A process that has ended since is still named, by its id.
         QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        command.open(QIODevice::ReadOnly);
-        found << pid + QLatin1Char(' ') + QString::fromLocal8Bit(command.readAll().replace('\0', ' '));
+        const QByteArray line = command.open(QIODevice::ReadOnly) ? command.readAll() : QByteArray();
+        found << pid + QLatin1Char(' ') + QString::fromLocal8Bit(QByteArray(line).replace('\0', ' '));
     }
     return found;
 }

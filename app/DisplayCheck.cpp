@@ -19,11 +19,6 @@ namespace spiketrace {
 namespace {
 
 #ifdef SPIKETRACE_XCB_CLIENT
-// The X connection of the check, kept until Qt has its own: an X server
-// whose last client goes resets and refuses connections for a moment,
-// which would refuse Qt's.
-xcb_connection_t* checked = nullptr;
-
 // The number of screens of the X server DISPLAY names, at least 1.
 int Screens()
 {
@@ -41,7 +36,7 @@ int Screens()
 // library, with the environment it reads itself. Where the program is
 // built without a library, that kind of display is taken to answer, and
 // Qt has the last word.
-Answer Answers(std::string_view kind)
+Answer Answers(std::string_view kind, xcb_connection_t*& kept)
 {
     if (kind == "xcb") {
 #ifdef SPIKETRACE_XCB_CLIENT
@@ -55,47 +50,42 @@ Answer Answers(std::string_view kind)
             // The server answered, and has no screen of DISPLAY's number:
             // it is asked for its screens on DISPLAY without one.
             if (error == XCB_CONN_CLOSED_INVALID_SCREEN) return Answer::WithoutScreen(Screens());
-            return false;
+            return Answer(false);
         }
-        checked = c;
-        return true;
+        kept = c;
+        return Answer(true);
 #endif
     } else {
 #ifdef SPIKETRACE_WAYLAND_CLIENT
         wl_display* display = wl_display_connect(nullptr);
         if (display) wl_display_disconnect(display);
-        return display != nullptr;
+        return Answer(display != nullptr);
 #endif
     }
-    return true;
+    return Answer(true);
 }
 
 }  // namespace
 
-bool CheckDisplay()
+void Disconnect(xcb_connection_t* c)
 {
-    const DisplayCheckResult result = CheckDisplays(std::getenv, Answers, QtPlatforms);
-    if (result.reachable) return true;
+#ifdef SPIKETRACE_XCB_CLIENT
+    if (c) xcb_disconnect(c);
+#else
+    (void)c;
+#endif
+}
+
+std::optional<CheckedConnection> CheckDisplay()
+{
+    xcb_connection_t* kept = nullptr;
+    const DisplayCheckResult result = CheckDisplays(
+        std::getenv, [&kept](std::string_view kind) { return Answers(kind, kept); }, QtPlatforms);
+    CheckedConnection connection(kept, &Disconnect);
+    if (result.reachable) return connection;
     std::fprintf(stderr, "%s\n", result.line.c_str());
     std::fflush(stderr);
-    return false;
-}
-
-void EndDisplayCheck()
-{
-#ifdef SPIKETRACE_XCB_CLIENT
-    if (checked) xcb_disconnect(checked);
-    checked = nullptr;
-#endif
-}
-
-xcb_connection_t* CheckedXConnection()
-{
-#ifdef SPIKETRACE_XCB_CLIENT
-    return checked;
-#else
-    return nullptr;
-#endif
+    return std::nullopt;
 }
 
 void ReportNoDisplay()

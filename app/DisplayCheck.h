@@ -1,6 +1,8 @@
 #pragma once
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +18,7 @@ namespace spiketrace {
 // screen the environment names; an X server that answered without DISPLAY's
 // screen tells how many screens it has.
 struct Answer {
-    Answer(bool answered = false) : answers(answered) {}
+    explicit Answer(bool answered = false) : answers(answered) {}
     static Answer WithoutScreen(int screens)
     {
         Answer answer;
@@ -43,9 +45,10 @@ struct DisplayCheckResult {
 // `variable` reads the environment (a name in, its value or nullptr out),
 // with the platform default already in it; `answers(kind)` tries to connect
 // to the X server ("xcb") or the Wayland compositor ("wayland") that the
-// environment names, and gives an Answer; `platforms()` gives the names of
-// the platforms Qt has, in lower case, a std::vector<std::string>, and is
-// asked only for a name other than xcb and wayland. A platform Qt has that
+// environment names, and gives an Answer (or a bool, whether it answered);
+// `platforms()` gives the names of the platforms Qt has, in lower case, a
+// std::vector<std::string>, and is asked only for a name other than xcb
+// and wayland. A platform Qt has that
 // needs no display server (offscreen) is left to Qt.
 template <typename Lookup, typename Answers, typename Platforms>
 DisplayCheckResult CheckDisplays(Lookup variable, Answers answers, Platforms platforms)
@@ -80,7 +83,7 @@ DisplayCheckResult CheckDisplays(Lookup variable, Answers answers, Platforms pla
         if (name == "xcb") {
             serverNamed = true;
             if (!isSet("DISPLAY")) continue;
-            const Answer answer = answers("xcb");
+            const Answer answer(answers("xcb"));
             if (answer.answers) return {true, {}};
             if (answer.screens > 0) screensWithout = answer.screens;
         } else if (name.substr(0, 7) == "wayland") {
@@ -111,15 +114,18 @@ DisplayCheckResult CheckDisplays(Lookup variable, Answers answers, Platforms pla
     return {false, line};
 }
 
+// The connection the check made to the X server that answered, for
+// whoever needs the server before Qt connects, and to be closed once Qt
+// has made its own: an X server whose last client goes resets and refuses
+// connections for a moment, which would refuse Qt's. Empty where no X
+// server was checked.
+void Disconnect(xcb_connection_t* c);
+using CheckedConnection = std::unique_ptr<xcb_connection_t, decltype(&Disconnect)>;
+
 // The program's check, on this process's environment, its real servers and
-// Qt's platform plugins: true when a display answers; otherwise it has said
-// why not on standard error.
-// An X server that answered keeps the check's connection until
-// EndDisplayCheck(), to be called once Qt has connected.
-bool CheckDisplay();
-void EndDisplayCheck();
-// That connection until then, or nullptr where no X server was checked.
-xcb_connection_t* CheckedXConnection();
+// Qt's platform plugins: the check's connection where a display answers;
+// otherwise nothing, having said why not on standard error.
+std::optional<CheckedConnection> CheckDisplay();
 
 // Says on standard error that no display could be reached, as above.
 void ReportNoDisplay();

@@ -105,7 +105,7 @@ std::string MachineId()
 // display: the owner of the selection _DBUS_SESSION_BUS_SELECTION_<user>_
 // <machine id> carries its address in _DBUS_SESSION_BUS_ADDRESS, and is
 // what dbus-launch --autolaunch itself looks for.
-std::string DisplayBus()
+std::string DisplayBus(xcb_connection_t* checked)
 {
     const char* display = std::getenv("DISPLAY");
     const passwd* user = getpwuid(getuid());
@@ -114,7 +114,7 @@ std::string DisplayBus()
     // The display check's connection where it keeps one, so that the
     // server is not connected to twice at start-up.
     std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> own(nullptr, &xcb_disconnect);
-    xcb_connection_t* c = CheckedXConnection();
+    xcb_connection_t* c = checked;
     if (!c) {
         own.reset(xcb_connect(nullptr, nullptr));
         c = own.get();
@@ -147,17 +147,17 @@ std::string DisplayBus()
                        std::size_t(xcb_get_property_value_length(value.get())));
 }
 #else
-std::string DisplayBus() { return {}; }
+std::string DisplayBus(xcb_connection_t*) { return {}; }
 #endif
 
 }  // namespace
 
-void ChooseSessionBus()
+void ChooseSessionBus(xcb_connection_t* display)
 {
     const char* given = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     std::string address = Usable(given ? given : "");
     if (address.empty()) address = RuntimeBus();
-    if (address.empty()) address = Usable(DisplayBus());
+    if (address.empty()) address = Usable(DisplayBus(display));
     if (!address.empty() && !BusAnswers(address, BusAnswerTime)) {
         std::fprintf(stderr,
                      "spiketrace: the session bus or its accessibility service did not answer "

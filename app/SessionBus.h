@@ -1,5 +1,7 @@
 #pragma once
 
+struct xcb_connection_t;
+
 namespace spiketrace {
 
 // Chooses the session bus the program's D-Bus users (Qt's accessibility
@@ -19,8 +21,9 @@ namespace spiketrace {
 // none, libdbus is told that there is no bus, by an address it cannot
 // connect to, and the window is shown without accessibility.
 //
-// Call it before the application object exists and before any other
-// thread runs.
-void ChooseSessionBus();
+// `display` is the display check's connection to the X server, or
+// nullptr. Call it before the application object exists and before any
+// other thread runs.
+void ChooseSessionBus(xcb_connection_t* display);
 
 }  // namespace spiketrace

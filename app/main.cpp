@@ -21,11 +21,12 @@ int main(int argc, char* argv[])
     std::signal(SIGPIPE, SIG_IGN);
     SetPlatformDefaults();
     InstallMessageHandler();
-    if (!CheckDisplay()) return 1;
-    ChooseSessionBus();
+    std::optional<CheckedConnection> checked = CheckDisplay();
+    if (!checked) return 1;
+    ChooseSessionBus(checked->get());
 
     QApplication app(argc, argv);
-    EndDisplayCheck();
+    checked->reset();
     QApplication::setWindowIcon(SpiketraceIcon());
     // Links the window to its desktop entry, where the desktop asks (Wayland).
     QGuiApplication::setDesktopFileName(QStringLiteral("org.spiketrace.spiketrace"));

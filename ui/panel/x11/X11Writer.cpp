@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <memory>
 #include <xcb/xcb.h>
+#include <xcb/xcb_aux.h>
 
 namespace spiketrace {
 
@@ -18,6 +20,10 @@ namespace spiketrace {
 // shows those pixels already.
 
 namespace {
+
+// A reply of the X server, which libxcb leaves to be freed with free().
+template <typename T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
 // How a true-colour or direct-colour visual holds a colour: each channel
 // at its mask, scaled to the mask's width as QImage converts 8-bit
@@ -130,26 +136,22 @@ private:
     {
         const auto geometryCookie = xcb_get_geometry(c_, window);
         const auto attributesCookie = xcb_get_window_attributes(c_, window);
-        xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c_, geometryCookie, nullptr);
-        xcb_get_window_attributes_reply_t* attributes =
-            xcb_get_window_attributes_reply(c_, attributesCookie, nullptr);
-        bool found = false;
-        if (geometry && attributes) {
-            for (auto s = xcb_setup_roots_iterator(xcb_get_setup(c_)); s.rem; xcb_screen_next(&s))
-                for (auto d = xcb_screen_allowed_depths_iterator(s.data); d.rem; xcb_depth_next(&d))
-                    for (auto v = xcb_depth_visuals_iterator(d.data); v.rem;
-                         xcb_visualtype_next(&v))
-                        if (v.data->visual_id == attributes->visual &&
-                            (v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR ||
-                             v.data->_class == XCB_VISUAL_CLASS_DIRECT_COLOR)) {
-                            format_ = PixelFormat(v.data->red_mask, v.data->green_mask,
-                                                  v.data->blue_mask, geometry->depth);
-                            found = true;
-                        }
+        const Reply<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(c_, geometryCookie, nullptr), &std::free);
+        const Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c_, attributesCookie, nullptr), &std::free);
+        if (!geometry || !attributes) return false;
+        // The window's screen is the one of its root.
+        for (auto s = xcb_setup_roots_iterator(xcb_get_setup(c_)); s.rem; xcb_screen_next(&s)) {
+            if (s.data->root != geometry->root) continue;
+            const xcb_visualtype_t* v = xcb_aux_find_visual_by_id(s.data, attributes->visual);
+            if (!v || (v->_class != XCB_VISUAL_CLASS_TRUE_COLOR &&
+                       v->_class != XCB_VISUAL_CLASS_DIRECT_COLOR))
+                return false;
+            format_ = PixelFormat(v->red_mask, v->green_mask, v->blue_mask, geometry->depth);
+            return true;
         }
-        free(geometry);
-        free(attributes);
-        return found;
+        return false;
     }
 
     void Foreground(QRgb colour)

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <cstdlib>
+#include <memory>
 
 #ifdef SPIKETRACE_XCB_CLIENT
 #include <xcb/xcb.h>
@@ -61,13 +62,15 @@ bool WindowGone::WindowExists() const
     const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
     if (window == 0 || !x11) return true;
     xcb_connection_t* c = x11->connection();
+    // libxcb leaves its replies and errors to be freed with free().
     xcb_generic_error_t* error = nullptr;
-    std::free(xcb_get_window_attributes_reply(
-        c, xcb_get_window_attributes(c, xcb_window_t(window)), &error));
+    const std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, xcb_window_t(window)),
+                                        &error),
+        &std::free);
+    const std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> taken(error, &std::free);
     // Taken here, the error does not reach Qt, which would report it.
-    const bool gone = error && error->error_code == XCB_WINDOW;
-    std::free(error);
-    return !gone;
+    return !(error && error->error_code == XCB_WINDOW);
 #else
     return true;
 #endif

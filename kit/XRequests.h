@@ -4,6 +4,7 @@
 // of their own, or through Qt's.
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 #include <xcb/xcb.h>
@@ -15,6 +16,9 @@ struct XDisconnect {
 };
 // A connection of the caller's own, closed with its owner.
 using XConnection = std::unique_ptr<xcb_connection_t, XDisconnect>;
+// A reply of the X server, which libxcb leaves to be freed with free().
+template <typename T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
 // A connection to the display (":N"; nullptr for DISPLAY); empty where the
 // server cannot be reached.

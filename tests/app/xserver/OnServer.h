@@ -53,12 +53,14 @@ inline QImage AtDepth(const QImage& image, int depth)
 inline QImage ServerPixels(xcb_connection_t* c, xcb_window_t window, const QRect& area,
                     bool raw = false)
 {
-    xcb_get_image_reply_t* reply = xcb_get_image_reply(
-        c,
-        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, std::int16_t(area.x()),
-                      std::int16_t(area.y()), std::uint16_t(area.width()),
-                      std::uint16_t(area.height()), ~0u),
-        nullptr);
+    const Reply<xcb_get_image_reply_t> reply(
+        xcb_get_image_reply(
+            c,
+            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, std::int16_t(area.x()),
+                          std::int16_t(area.y()), std::uint16_t(area.width()),
+                          std::uint16_t(area.height()), ~0u),
+            nullptr),
+        &std::free);
     if (!reply) return {};
     QImage pixels;
     const QImage::Format format = ServerFormat(reply->depth);
@@ -66,11 +68,11 @@ inline QImage ServerPixels(xcb_connection_t* c, xcb_window_t window, const QRect
     // Rows are padded to 32 bits.
     const int stride = (area.width() * bytes + 3) / 4 * 4;
     if (format != QImage::Format_Invalid &&
-        xcb_get_image_data_length(reply) == stride * area.height())
-        pixels = QImage(xcb_get_image_data(reply), area.width(), area.height(), stride, format)
+        xcb_get_image_data_length(reply.get()) == stride * area.height())
+        pixels = QImage(xcb_get_image_data(reply.get()), area.width(), area.height(), stride,
+                        format)
                      .copy();
     if (!raw) pixels = pixels.convertToFormat(QImage::Format_RGB32);
-    free(reply);
     return pixels;
 }
 

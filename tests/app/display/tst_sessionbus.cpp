@@ -176,6 +176,8 @@ class TestSessionBus : public QObject {
     Q_OBJECT
 
 private slots:
+    // The buses here are dbus-daemons of the test's own.
+    void initTestCase() { SKIP_WITHOUT("dbus-daemon"); }
     void nothingLeftBehind_data();
     void nothingLeftBehind();
     void accessible_data();

@@ -91,8 +91,20 @@ private:
     QProcess process_;
 };
 
-// Where a child shows the window.
-enum class Place { Offscreen, X11, X11Scaled, X11Depth16, Wayland, XWayland };
+// Where a child shows the window. The rows with long texts have a child
+// and an X server each: a field of megabytes takes a tenth of a second to
+// repaint, whenever its window is activated, covered or shown again, which
+// would fall into the runs of any other window of the same child.
+enum class Place {
+    Offscreen,
+    X11,
+    X11LongTexts,
+    X11PastedMarks,
+    X11Scaled,
+    X11Depth16,
+    Wayland,
+    XWayland
+};
 
 }  // namespace
 
@@ -130,6 +142,8 @@ public:
         case Place::Offscreen: set("QT_QPA_PLATFORM", QStringLiteral("offscreen")); break;
         case Place::X11Scaled: set("QT_SCALE_FACTOR", QStringLiteral("1.5")); [[fallthrough]];
         case Place::X11:
+        case Place::X11LongTexts:
+        case Place::X11PastedMarks:
         case Place::X11Depth16:
             set("DISPLAY", Display(place));
             set("QT_QPA_PLATFORM", QStringLiteral("xcb"));
@@ -234,11 +248,11 @@ const std::vector<Row> Rows = {
     {"x11-floor", "ms", "the same drawing with one X request and one flush per operation", 40, 3,
      [](Bench& b) { return b.On(Place::X11).Ms("floor"); }},
     {"run-long-texts", "ms", "run-x11 with a 10 MB number in each field, read as the default",
-     3, 3, [](Bench& b) { return b.On(Place::X11).Ms("run-long-texts"); }},
+     3, 3, [](Bench& b) { return b.On(Place::X11LongTexts).Ms("run-long-texts"); }},
     {"convert-long-texts", "ms", "the four 10 MB numbers converted once each, as such a run does",
-     3, 3, [](Bench& b) { return b.On(Place::X11).Ms("convert-long-texts"); }},
+     3, 3, [](Bench& b) { return b.On(Place::X11LongTexts).Ms("convert-long-texts"); }},
     {"run-pasted-marks", "ms", "a run refusing 1 MB pasted into a, to its message on the screen",
-     3, 3, [](Bench& b) { return b.On(Place::X11).Ms("run-pasted-marks"); }},
+     3, 3, [](Bench& b) { return b.On(Place::X11PastedMarks).Ms("run-pasted-marks"); }},
     {"run-x11@1.5", "ms", "run-x11 at QT_SCALE_FACTOR=1.5", 40, 3,
      [](Bench& b) { return b.On(Place::X11Scaled).Ms("run"); }},
     {"x11-floor@1.5", "ms", "x11-floor in device pixels at that ratio", 40, 3,

@@ -221,6 +221,10 @@ int Serve(int argc, char** argv)
 {
     SetPlatformDefaults();
     QApplication app(argc, argv);
+    // A blinking cursor repaints its field at moments of its own, which
+    // fall into timed runs at random; a field of megabytes takes a tenth of
+    // a second to repaint.
+    QApplication::setCursorFlashTime(0);
     // The windows apart, so that none covers another or the floor's window
     // beside the first.
     Form1 window;

@@ -265,8 +265,9 @@ int Serve(int argc, char** argv)
         if (verb == "run-long-texts") {
             if (!longTexts) {
                 longTexts = std::make_unique<Form1>();
-                for (std::size_t f = 0; f < StartTexts.size(); ++f)
-                    Field(*longTexts, Fields[qsizetype(f)])->setText(LongText(StartTexts[f]));
+                const auto& start = reference::StartTexts;
+                for (std::size_t f = 0; f < start.size(); ++f)
+                    Field(*longTexts, Fields[qsizetype(f)])->setText(LongText(start[f]));
                 ShowAndWait(*longTexts, QPoint(586, 0));
                 for (int i = 0; i < 3; ++i) TimedRun(*longTexts);
             }
@@ -293,7 +294,7 @@ int Serve(int argc, char** argv)
             // text converted once, as the run gets it, in UTF-8.
             static const std::vector<std::string> texts = [] {
                 std::vector<std::string> made;
-                for (const std::string_view start : StartTexts)
+                for (const std::string_view start : reference::StartTexts)
                     made.push_back(LongText(start).toStdString());
                 return made;
             }();

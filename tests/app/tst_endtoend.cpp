@@ -28,6 +28,7 @@
 #include "support/qtest/Needs.h"
 
 using namespace spiketrace;
+using namespace spiketrace::reference;
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "support/Reference.h"
 
 using namespace spiketrace;
+using namespace spiketrace::reference;
 
 Q_DECLARE_METATYPE(StimulusProtocol)
 

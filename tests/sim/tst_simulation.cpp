@@ -24,6 +24,7 @@
 #include "support/qtest/CompareExact.h"
 
 using namespace spiketrace;
+using namespace spiketrace::reference;
 
 Q_DECLARE_METATYPE(StimulusProtocol)
 

@@ -36,6 +36,7 @@
 #include "window/Form1.h"
 
 using namespace spiketrace;
+using namespace spiketrace::reference;
 
 #if defined(__SANITIZE_ADDRESS__)
 #define SPIKETRACE_ASAN 1

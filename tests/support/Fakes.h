@@ -34,8 +34,9 @@ public:
     }
 
 private:
-    std::array<std::string, 4> texts_{std::string(StartTexts[0]), std::string(StartTexts[1]),
-                                      std::string(StartTexts[2]), std::string(StartTexts[3])};
+    std::array<std::string, 4> texts_{
+        std::string(reference::StartTexts[0]), std::string(reference::StartTexts[1]),
+        std::string(reference::StartTexts[2]), std::string(reference::StartTexts[3])};
 };
 
 }  // namespace spiketrace

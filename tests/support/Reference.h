@@ -14,7 +14,7 @@
 
 #include "sim/InputCurrent.h"
 
-namespace spiketrace {
+namespace spiketrace::reference {
 
 // The texts of the fields a, b, c and d at start-up and after Reset under
 // a locale that writes the decimal point.
@@ -62,24 +62,22 @@ inline constexpr double GradedFinalU = 17.329757557530183;
 // pixel at 96 dpi. The window's placement declares its own under the same
 // names; these stand apart, so that a test that checks the window against
 // them compares two values written down independently.
-namespace reference {
 inline constexpr float TwipsPerUnitX = 26.35f;
 inline constexpr float VMapTwipsPerUnitY = 20.500057f;
 inline constexpr float IMapTwipsPerUnitY = 11.099937f;
 inline constexpr double TwipsPerPixel = 15;
-}  // namespace reference
 
 // The device column of time x (ms) on either panel, or the device row of
 // y on a panel of that scale down, at a device pixel ratio; the run hands
 // coordinates over in single precision.
 inline int ColumnOf(double x, double ratio = 1)
 {
-    return int(std::floor(double(float(x)) * double(reference::TwipsPerUnitX) /
-                          reference::TwipsPerPixel * ratio));
+    return int(std::floor(double(float(x)) * double(TwipsPerUnitX) /
+                          TwipsPerPixel * ratio));
 }
 inline int RowOf(double y, float twipsPerUnitY, double ratio = 1)
 {
-    return int(std::floor(double(float(y)) * double(twipsPerUnitY) / reference::TwipsPerPixel *
+    return int(std::floor(double(float(y)) * double(twipsPerUnitY) / TwipsPerPixel *
                           ratio));
 }
 
@@ -89,8 +87,8 @@ inline double TimeOfStep(int step) { return step * 0.1; }
 // The row of y = 20, the 30 mV level every threshold crossing reaches on
 // the potential panel, and of y = 115, the reset to c = -65 mV, at 96 dpi.
 // Nothing else of a trace with the start-up texts comes up to the first.
-inline const int CrossingRow = RowOf(20, reference::VMapTwipsPerUnitY);
-inline const int ResetRow = RowOf(115, reference::VMapTwipsPerUnitY);
+inline const int CrossingRow = RowOf(20, VMapTwipsPerUnitY);
+inline const int ResetRow = RowOf(115, VMapTwipsPerUnitY);
 
 // The columns of the crossing strokes the steps draw, at 96 dpi times the
 // ratio; a crossing at x = 300 falls one past the last column and is not
@@ -112,4 +110,4 @@ inline bool AllZero(const InputCurrent& I)
     return std::all_of(I.begin(), I.end(), [](double current) { return current == 0; });
 }
 
-}  // namespace spiketrace
+}  // namespace spiketrace::reference

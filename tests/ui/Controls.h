@@ -44,7 +44,7 @@ inline QStringList Texts(const Form1& form)
 // The columns of the crossing strokes on the potential panel.
 inline QList<int> Strokes(const Form1& form)
 {
-    return ColumnsOnRow(Panel(form, "V_MAP")->Drawing(), CrossingRow);
+    return ColumnsOnRow(Panel(form, "V_MAP")->Drawing(), reference::CrossingRow);
 }
 
 // Clicks the button and returns the texts of the messages the click showed.
@@ -61,8 +61,8 @@ inline QStringList Click(Form1& form, const QString& button)
 inline void ExpectDcReference(Form1& form)
 {
     QCOMPARE(Click(form, "DCdep"), QStringList());
-    QCOMPARE(Strokes(form), StrokeColumns(DcCrossings));
-    QVERIFY(AllZero(form.Current()));
+    QCOMPARE(Strokes(form), reference::StrokeColumns(reference::DcCrossings));
+    QVERIFY(reference::AllZero(form.Current()));
 }
 
 // A message as the window writes it, spelled with ⟨ and ⟩ for the ends of

@@ -16,6 +16,7 @@
 #include "Controls.h"
 
 using namespace spiketrace;
+using namespace spiketrace::reference;
 
 namespace {
 

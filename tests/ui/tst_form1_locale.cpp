@@ -8,6 +8,7 @@
 #include "Controls.h"
 
 using namespace spiketrace;
+using namespace spiketrace::reference;
 
 class TestForm1Locale : public QObject {
     Q_OBJECT

@@ -12,6 +12,7 @@
 #include "window/Form1.h"
 
 using namespace spiketrace;
+using namespace spiketrace::reference;
 
 class TestHiDpi : public QObject {
     Q_OBJECT

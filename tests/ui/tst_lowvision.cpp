@@ -23,6 +23,7 @@
 #include "window/Form1.h"
 
 using namespace spiketrace;
+using namespace spiketrace::reference;
 
 namespace {
 

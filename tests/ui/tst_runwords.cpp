@@ -18,6 +18,7 @@
 #include "support/Reference.h"
 
 using namespace spiketrace;
+using namespace spiketrace::reference;
 
 Q_DECLARE_METATYPE(StimulusProtocol)
 Q_DECLARE_METATYPE(std::vector<double>)

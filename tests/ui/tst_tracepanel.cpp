@@ -12,6 +12,7 @@
 #include "panel/TracePanel.h"
 
 using namespace spiketrace;
+using namespace spiketrace::reference;
 
 namespace {
 

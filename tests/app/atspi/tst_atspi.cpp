@@ -30,6 +30,7 @@
 #include "support/Reference.h"
 
 using namespace spiketrace;
+using namespace spiketrace::reference;
 
 namespace {
 

@@ -241,6 +241,8 @@ const std::vector<Row> Rows = {
     {"integration", "µs", "one run into a drawing target that does nothing", 100, 3, Integration},
     {"integration-floor", "µs", "the same run's arithmetic alone, in a bare loop", 100, 3,
      IntegrationFloor},
+    {"integration-floor+lines", "µs", "that loop handing the run's lines to the same target", 100,
+     3, IntegrationFloorWithLines},
     {"run-offscreen", "ms", "one run into the shown window, offscreen platform", 10, 3,
      [](Bench& b) { return b.On(Place::Offscreen).Ms("run"); }},
     {"run-x11", "ms", "one run on the X server, every operation on the screen at once", 40, 3,
@@ -292,6 +294,7 @@ const std::vector<Row> Rows = {
 // The last is the table's last line.
 const std::vector<Ratio> Ratios = {
     {"integration", "integration-floor", 1.3},
+    {"integration", "integration-floor+lines"},
     {"run-long-texts", "run-x11"},
     // A long text may cost a run its conversions, and no more than a
     // second run besides.

@@ -24,8 +24,27 @@ int Nearest(double x)
     return static_cast<int>((x + shift) - shift);
 }
 
+// Draws nothing: the bare loop.
+struct NoLines {
+    void Crossing(float) const {}
+    void Step(float, double, double) const {}
+};
+
+// The lines a run draws, into targets the compiler cannot see through.
+struct RunLines {
+    DrawingTarget& vMap;
+    DrawingTarget& iMap;
+    void Crossing(float t) const { vMap.LineTo(t, 20, Black); }
+    void Step(float t, double v, double current) const
+    {
+        vMap.LineTo(t, static_cast<float>(50 - v), Black);
+        iMap.LineTo(t, static_cast<float>(25 - current), Black);
+    }
+};
+
 // A call of its own, as Simulate is for the integration row.
-[[gnu::noinline]] RunSummary Integrate(const InputCurrent& I, const Numbers& p)
+template <typename Lines>
+[[gnu::noinline]] RunSummary Integrate(const InputCurrent& I, const Numbers& p, Lines lines)
 {
     const double dt = StepMs;
     int crossings = 0;
@@ -41,7 +60,9 @@ int Nearest(double x)
             ++crossings;
             v = p.c;
             u = p.d + u;
+            lines.Crossing(static_cast<float>(t));
         }
+        lines.Step(static_cast<float>(t), v, I[k]);
         u = u + ((dt * p.a) * ((p.b * v) - u));
     }
     return {v, u, crossings};
@@ -58,9 +79,8 @@ Numbers StartNumbers()
             number(Parameter::D)};
 }
 
-}  // namespace
-
-Sample IntegrationFloor(Bench&)
+template <typename Lines>
+Sample Timed(Lines lines)
 {
     static const Numbers numbers = StartNumbers();
     // What the run itself ends with, to the last bit.
@@ -74,11 +94,25 @@ Sample IntegrationFloor(Bench&)
     RunSummary summary;
     const double seconds = SecondsOf([&] {
         Fill(StimulusProtocol::DCdep, I);
-        summary = Integrate(I, numbers);
+        summary = Integrate(I, numbers, lines);
     });
     if (summary.crossings != run.crossings || summary.v != run.v || summary.u != run.u)
         throw std::runtime_error("the bare loop does not end as the run does");
     return {1e6 * seconds};
+}
+
+}  // namespace
+
+Sample IntegrationFloor(Bench&) { return Timed(NoLines()); }
+
+Sample IntegrationFloorWithLines(Bench&)
+{
+    NullTarget vMap, iMap;
+    // Read through pointers whose values the compiler cannot know, so that
+    // each line is a call.
+    DrawingTarget* volatile v = &vMap;
+    DrawingTarget* volatile i = &iMap;
+    return Timed(RunLines{*v, *i});
 }
 
 }  // namespace spiketrace

@@ -10,4 +10,9 @@ namespace spiketrace {
 // nothing. In microseconds; throws where its result is not a run's.
 Sample IntegrationFloor(Bench& bench);
 
+// The same loop with the run's lines, each a call of a drawing target that
+// draws nothing: what a run cannot do without, since every line is handed
+// to its panel at once.
+Sample IntegrationFloorWithLines(Bench& bench);
+
 }  // namespace spiketrace

@@ -122,6 +122,12 @@ int main(int argc, char* argv[])
     if (const QString missing = Missing({"weston", "weston-screenshooter", "Xwayland"});
         !missing.isEmpty())
         return Skip(missing);
+#ifndef SPIKETRACE_XDG_SHELL
+    if (qgetenv("QT_QPA_PLATFORM") == "wayland")
+        return Skip(QStringLiteral("the program is built without its answer through xdg-shell "
+                                   "(libwayland-client, wayland-protocols or Qt's private "
+                                   "headers were missing)"));
+#endif
     PrivateWeston::Options options;
     options.debug = true;
     options.xwayland = true;

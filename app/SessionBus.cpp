@@ -1,6 +1,5 @@
 #include "app/SessionBus.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <dbus/dbus.h>
@@ -17,20 +16,12 @@
 #endif
 
 #include "app/BusAnswers.h"
+#include "app/BusCalls.h"
 #include "app/DisplayCheck.h"
 
 namespace spiketrace {
 
 namespace {
-
-// An address of no transport libdbus (or GLib) knows: connecting fails at
-// once, without a launch.
-constexpr const char* NoSessionBus = "disabled:";
-
-// What the start may spend on a bus that does not answer: a bus that
-// answers does so in a few milliseconds, and the window is to be there
-// within two seconds whatever the bus does.
-constexpr std::chrono::milliseconds BusAnswerTime{500};
 
 // Whether `path` belongs to another user. A path where nothing is, or no
 // socket, is left to libdbus, which fails on it at once.
@@ -166,7 +157,7 @@ void ChooseSessionBus(xcb_connection_t* display)
         std::fflush(stderr);
         address.clear();
     }
-    setenv("DBUS_SESSION_BUS_ADDRESS", address.empty() ? NoSessionBus : address.c_str(), 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", address.empty() ? NoBus : address.c_str(), 1);
 }
 
 }  // namespace spiketrace

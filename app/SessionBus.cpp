@@ -143,13 +143,15 @@ std::string DisplayBus(xcb_connection_t*) { return {}; }
 
 }  // namespace
 
-void ChooseSessionBus(xcb_connection_t* display)
+SessionBus ChooseSessionBus(xcb_connection_t* display)
 {
     const char* given = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     std::string address = Usable(given ? given : "");
     if (address.empty()) address = RuntimeBus();
     if (address.empty()) address = Usable(DisplayBus(display));
-    if (!address.empty() && !BusAnswers(address, BusAnswerTime)) {
+    BusAnswer answer;
+    if (!address.empty()) answer = BusAnswers(address, BusAnswerTime);
+    if (!address.empty() && !answer.answers) {
         std::fprintf(stderr,
                      "spiketrace: the session bus or its accessibility service did not answer "
                      "in time (%s); the window is shown without accessibility\n",
@@ -158,6 +160,7 @@ void ChooseSessionBus(xcb_connection_t* display)
         address.clear();
     }
     setenv("DBUS_SESSION_BUS_ADDRESS", address.empty() ? NoBus : address.c_str(), 1);
+    return {address, answer};
 }
 
 }  // namespace spiketrace

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <string>
+
+#include "app/BusAnswers.h"
+
 struct xcb_connection_t;
 
 namespace spiketrace {
@@ -24,6 +28,10 @@ namespace spiketrace {
 // `display` is the display check's connection to the X server, or
 // nullptr. Call it before the application object exists and before any
 // other thread runs.
-void ChooseSessionBus(xcb_connection_t* display);
+struct SessionBus {
+    std::string address;  // empty where there is none
+    BusAnswer answer;     // what it answered
+};
+SessionBus ChooseSessionBus(xcb_connection_t* display);
 
 }  // namespace spiketrace

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <csignal>
 
+#include "app/AccessibilityBus.h"
 #include "app/DisplayCheck.h"
 #include "app/FixedBorder.h"
 #include "app/NormalState.h"
@@ -23,7 +24,7 @@ int main(int argc, char* argv[])
     InstallMessageHandler();
     std::optional<CheckedConnection> checked = CheckDisplay();
     if (!checked) return 1;
-    ChooseSessionBus(checked->get());
+    ChooseAccessibilityBus(checked->get(), ChooseSessionBus(checked->get()));
 
     QApplication app(argc, argv);
     checked->reset();

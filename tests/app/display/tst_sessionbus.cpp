@@ -2,14 +2,22 @@
 // autolaunch:, with another user's bus or with a bus that never answers,
 // it shows its window within 2 s and leaves no process and no file behind
 // (libdbus would autolaunch a bus through dbus-launch, which outlives the
-// program, and waits on a silent bus without end); given one, or finding
-// the one the X display names, it still shows its window to assistive
-// technology through the accessibility bus (AT-SPI), as a screen reader
-// reads it.
+// program, and waits on a silent bus without end); so it does with an
+// accessibility bus that never answers, wherever Qt's bridge would find
+// it. Given a session bus, or finding the one the X display names, and
+// given the accessibility bus in any of the bridge's ways, it still shows
+// its window to assistive technology through the accessibility bus
+// (AT-SPI), as a screen reader reads it.
 
 #include <QDir>
+#ifdef SPIKETRACE_QT_DBUS
+#include <QDBusAbstractAdaptor>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#endif
 #include <QFileInfo>
 #include <QLocalServer>
+#include <QVersionNumber>
 #include <QtTest>
 #include <csignal>
 #include <fstream>
@@ -87,25 +95,119 @@ enum Hostile {
     OthersGiven,       // a socket of another user's, named
     OthersAtRuntime,   // the same at $XDG_RUNTIME_DIR/bus
     StalledService,    // a bus whose accessibility service never answers
+    // An accessibility bus that accepts and never answers, where Qt's
+    // bridge finds it:
+    SilentA11yGiven,   // named by AT_SPI_BUS_ADDRESS
+    SilentA11yOnRoot,  // on the X root window's AT_SPI_BUS
+    SilentA11yServed,  // given by org.a11y.Bus, a screen reader on
+    StalledAddress,    // org.a11y.Bus, a screen reader on, never gives one
 };
+
+// How the program is given the accessibility bus: as a desktop session
+// does, by org.a11y.Bus on the session bus while a screen reader runs; or,
+// with the screen reader off, by AT_SPI_BUS_ADDRESS or the X root window's
+// AT_SPI_BUS, which Qt's bridge uses whatever the status says; or by the
+// X root window while a screen reader runs.
+enum A11yFound { FromService, FromVariable, FromRoot, FromRootReaderOn };
+
+// Sets the X root window's AT_SPI_BUS, where Qt's bridge (and libatspi)
+// read the accessibility bus's address.
+void SetRootA11yBus(xcb_connection_t* c, const QString& address)
+{
+    const QByteArray value = address.toLatin1();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, InternAtom(c, "AT_SPI_BUS"),
+                        XCB_ATOM_STRING, 8, value.size(), value.constData());
+    RoundTrip(c);
+}
+
+#ifdef SPIKETRACE_QT_DBUS
+// org.a11y.Bus as at-spi-bus-launcher offers it, with a screen reader on,
+// on a connection of the test's own: its status, and an accessibility bus
+// at `address`, or none given ever where `address` is empty.
+class A11yStatus : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.a11y.Status")
+    Q_PROPERTY(bool ScreenReaderEnabled READ On)
+    Q_PROPERTY(bool IsEnabled READ On)
+
+public:
+    explicit A11yStatus(QObject* parent) : QDBusAbstractAdaptor(parent) {}
+    bool On() const { return true; }
+};
+
+class A11yBusAddress : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.a11y.Bus")
+
+public:
+    A11yBusAddress(QObject* parent, QString address)
+        : QDBusAbstractAdaptor(parent), address_(std::move(address))
+    {
+    }
+
+public slots:
+    QString GetAddress(const QDBusMessage& call)
+    {
+        // No reply at all: the call stays open until the caller gives up.
+        if (address_.isEmpty()) call.setDelayedReply(true);
+        return address_;
+    }
+
+private:
+    QString address_;
+};
+
+// The service answers on a thread of its own, as the test waits for the
+// program's lines without an event loop.
+struct A11yService {
+    // What went wrong; empty when the service is on the bus at `bus`.
+    QString Start(const QString& bus, const QString& address)
+    {
+        connection = QDBusConnection::connectToBus(bus, QStringLiteral("a11y service"));
+        new A11yStatus(object);
+        new A11yBusAddress(object, address);
+        thread.start();
+        object->moveToThread(&thread);
+        if (!connection.registerObject(QStringLiteral("/org/a11y/bus"), object,
+                                       QDBusConnection::ExportAdaptors) ||
+            !connection.registerService(QStringLiteral("org.a11y.Bus")))
+            return QStringLiteral("org.a11y.Bus not served: ") + connection.lastError().message();
+        return {};
+    }
+    ~A11yService()
+    {
+        if (connection.isConnected()) {
+            connection.unregisterObject(QStringLiteral("/org/a11y/bus"));
+            connection.unregisterService(QStringLiteral("org.a11y.Bus"));
+        }
+        QDBusConnection::disconnectFromBus(connection.name());
+        // Ended on its thread, which QtDBus's own bookkeeping expects.
+        QMetaObject::invokeMethod(object, [this] { delete object; },
+                                  thread.isRunning() ? Qt::BlockingQueuedConnection
+                                                     : Qt::DirectConnection);
+        thread.quit();
+        thread.wait();
+    }
+    QObject* object = new QObject;
+    QThread thread;
+    QDBusConnection connection{QString()};
+};
+#endif
 
 // A session bus of the test's own with the accessibility bus on it, as a
 // desktop session starts them.
 struct Buses {
-    // The session bus listens where libdbus itself looks, at
-    // $XDG_RUNTIME_DIR/bus, where `atRuntime`.
-    QString Start(const QString& display, const QString& runtime, bool atRuntime)
+    // The session bus with the accessibility bus's launcher on it, and a
+    // screen reader said to run where `screenReader`. The session bus
+    // listens where libdbus itself looks, at $XDG_RUNTIME_DIR/bus, where
+    // `atRuntime`.
+    QString Start(const QString& display, const QString& runtime, bool atRuntime,
+                  bool screenReader = true)
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), display);
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-        session.setProcessEnvironment(environment);
-        QStringList arguments = {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                 QStringLiteral("--print-address=1")};
-        if (atRuntime) arguments << QStringLiteral("--address=unix:path=%1/bus").arg(runtime);
-        session.start(QStringLiteral("dbus-daemon"), arguments);
-        if (!session.waitForReadyRead(real::TimeoutMs)) return QStringLiteral("no dbus-daemon");
-        address = QString::fromLatin1(session.readLine().trimmed());
+        if (const QString error = StartSession(display, runtime, atRuntime); !error.isEmpty())
+            return error;
+        QProcessEnvironment environment = session.processEnvironment();
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
         // The launcher keeps its settings in memory, not in the user's.
         environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
@@ -116,14 +218,17 @@ struct Buses {
         // the bus's status once, as it starts. at-spi2-core 2.46 has the
         // screen reader's ScreenReaderEnabled beside IsEnabled, 2.62 has
         // IsEnabled alone: each that the bus has is set, as Qt reads
-        // either.
+        // either. The accessibility bus's address is read once it has one.
         const QDeadlineTimer deadline(real::TimeoutMs);
         while (!deadline.hasExpired()) {
             const QString properties = Status(environment, {QStringLiteral("GetAll")});
-            if (properties.isNull()) {
+            a11yAddress = Call(environment, QStringLiteral("org.a11y.Bus.GetAddress"), {})
+                              .section(QLatin1Char('"'), 1, 1);
+            if (properties.isNull() || a11yAddress.isEmpty()) {
                 QTest::qWait(50);
                 continue;
             }
+            if (!screenReader) return {};
             QStringList set;
             for (const char* property : {"ScreenReaderEnabled", "IsEnabled"}) {
                 const QString name = QLatin1String(property);
@@ -141,19 +246,40 @@ struct Buses {
         }
         return QStringLiteral("the accessibility bus did not answer");
     }
+    // The session bus alone.
+    QString StartSession(const QString& display, const QString& runtime, bool atRuntime)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), display);
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        session.setProcessEnvironment(environment);
+        QStringList arguments = {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                 QStringLiteral("--print-address=1")};
+        if (atRuntime) arguments << QStringLiteral("--address=unix:path=%1/bus").arg(runtime);
+        session.start(QStringLiteral("dbus-daemon"), arguments);
+        if (!session.waitForReadyRead(real::TimeoutMs)) return QStringLiteral("no dbus-daemon");
+        address = QString::fromLatin1(session.readLine().trimmed());
+        return {};
+    }
     // Calls `method` of org.freedesktop.DBus.Properties on org.a11y.Status
     // with the further arguments; its reply, or a null string where it failed.
     static QString Status(const QProcessEnvironment& environment, const QStringList& method)
+    {
+        return Call(environment,
+                    QStringLiteral("org.freedesktop.DBus.Properties.") + method.first(),
+                    QStringList{QStringLiteral("string:org.a11y.Status")} + method.mid(1));
+    }
+    // Calls `method` of org.a11y.Bus with `arguments`; as above.
+    static QString Call(const QProcessEnvironment& environment, const QString& method,
+                        const QStringList& arguments)
     {
         QProcess send;
         send.setProcessEnvironment(environment);
         send.start(QStringLiteral("dbus-send"),
                    QStringList{QStringLiteral("--session"), QStringLiteral("--print-reply"),
                                QStringLiteral("--dest=org.a11y.Bus"),
-                               QStringLiteral("/org/a11y/bus"),
-                               QStringLiteral("org.freedesktop.DBus.Properties.") + method.first(),
-                               QStringLiteral("string:org.a11y.Status")} +
-                       method.mid(1));
+                               QStringLiteral("/org/a11y/bus"), method} +
+                       arguments);
         if (!send.waitForFinished() || send.exitStatus() != QProcess::NormalExit ||
             send.exitCode() != 0)
             return {};
@@ -167,7 +293,7 @@ struct Buses {
         }
     }
     QProcess session, accessibility;
-    QString address;
+    QString address, a11yAddress;
 };
 
 }  // namespace
@@ -187,20 +313,39 @@ private slots:
 void TestSessionBus::nothingLeftBehind_data()
 {
     QTest::addColumn<int>("bus");
-    QTest::newRow("no bus") << int(NoBus);
-    QTest::newRow("autolaunch:") << int(Autolaunch);
-    QTest::newRow("a bus that is gone, then autolaunch:") << int(AutolaunchLast);
-    QTest::newRow("a silent bus, named") << int(SilentGiven);
-    QTest::newRow("a silent bus at XDG_RUNTIME_DIR/bus") << int(SilentAtRuntime);
-    QTest::newRow("another user's bus, named") << int(OthersGiven);
-    QTest::newRow("another user's bus at XDG_RUNTIME_DIR/bus") << int(OthersAtRuntime);
-    QTest::newRow("a bus whose accessibility service never answers") << int(StalledService);
+    // The line the program says it with, where the row checks it.
+    QTest::addColumn<QString>("said");
+    const QString silentA11y = QStringLiteral(
+        "spiketrace: the accessibility bus did not answer in time \\(unix:path=.*/bus\\); "
+        "the window is shown without accessibility\n");
+    QTest::newRow("no bus") << int(NoBus) << QString();
+    QTest::newRow("autolaunch:") << int(Autolaunch) << QString();
+    QTest::newRow("a bus that is gone, then autolaunch:") << int(AutolaunchLast) << QString();
+    QTest::newRow("a silent bus, named") << int(SilentGiven) << QString();
+    QTest::newRow("a silent bus at XDG_RUNTIME_DIR/bus") << int(SilentAtRuntime) << QString();
+    QTest::newRow("another user's bus, named") << int(OthersGiven) << QString();
+    QTest::newRow("another user's bus at XDG_RUNTIME_DIR/bus") << int(OthersAtRuntime) << QString();
+    QTest::newRow("a bus whose accessibility service never answers")
+        << int(StalledService) << QString();
+    QTest::newRow("a silent accessibility bus, named") << int(SilentA11yGiven) << silentA11y;
+    QTest::newRow("a silent accessibility bus on the X root window")
+        << int(SilentA11yOnRoot) << silentA11y;
+    QTest::newRow("a silent accessibility bus, given by its service")
+        << int(SilentA11yServed) << silentA11y;
+    QTest::newRow("an accessibility service that never gives its bus")
+        << int(StalledAddress)
+        << QStringLiteral("spiketrace: the accessibility service did not give its bus in time "
+                          "\\(unix:path=.*\\); the window is shown without accessibility\n");
 }
 
 void TestSessionBus::nothingLeftBehind()
 {
     QFETCH(int, bus);
-    const bool silent = bus == SilentGiven || bus == SilentAtRuntime;
+    QFETCH(QString, said);
+    const bool silentA11y = bus == SilentA11yGiven || bus == SilentA11yOnRoot ||
+                            bus == SilentA11yServed;
+    const bool served = bus == SilentA11yServed || bus == StalledAddress;
+    const bool silent = bus == SilentGiven || bus == SilentAtRuntime || silentA11y;
     const bool foreign = bus == OthersGiven || bus == OthersAtRuntime;
     if (!QFileInfo::exists(QLatin1String(DbusLaunch)))
         QSKIP("needs dbus-launch (dbus-x11) to show that none is started");
@@ -211,6 +356,9 @@ void TestSessionBus::nothingLeftBehind()
         for (const char* tool : {"/usr/bin/dbus-daemon", BusLauncher})
             if (!QFileInfo::exists(QLatin1String(tool)))
                 QSKIP(qPrintable(QStringLiteral("needs %1 (at-spi2-core)").arg(tool)));
+#ifndef SPIKETRACE_QT_DBUS
+    if (served) QSKIP("needs Qt's D-Bus module, to serve org.a11y.Bus");
+#endif
 
     PrivateXServer server({.width = 1024, .height = 768});
     QVERIFY2(server.Running(), server.Error().c_str());
@@ -264,13 +412,41 @@ void TestSessionBus::nothingLeftBehind()
         QVERIFY(kill(pid_t(stalled.pid), SIGSTOP) == 0);
         break;
     }
+    case SilentA11yGiven:
+        environment.append(
+            {QStringLiteral("AT_SPI_BUS_ADDRESS"), QStringLiteral("unix:path=") + path});
+        break;
+    case SilentA11yOnRoot:
+    case SilentA11yServed:
+    case StalledAddress: {
+        // Qt's bridge reads the X root window and asks org.a11y.Bus only
+        // on a session bus that it reaches.
+        const QString error = buses.StartSession(display, runtime.path(), false);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        address = buses.address;
+        break;
     }
+    }
+    if (bus == SilentA11yOnRoot) SetRootA11yBus(x.get(), QStringLiteral("unix:path=") + path);
+#ifdef SPIKETRACE_QT_DBUS
+    A11yService service;
+    if (served) {
+        const QString error = service.Start(
+            address, bus == StalledAddress ? QString() : QStringLiteral("unix:path=") + path);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+#endif
     environment.append({QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address});
 
     {
         QElapsedTimer start;
         start.start();
         real::Program program(environment);
+        // The line comes before the window, and Errors() takes it.
+        if (!said.isEmpty())
+            QVERIFY2(program.Writes(QRegularExpression(QLatin1Char('^') + said,
+                                                       QRegularExpression::MultilineOption)),
+                     qPrintable(program.Errors()));
         QVERIFY2(program.Window(x.get()), qPrintable(program.Errors()));
         QVERIFY2(start.elapsed() < 2000,
                  qPrintable(QStringLiteral("the window appeared after %1 ms")
@@ -294,15 +470,29 @@ void TestSessionBus::nothingLeftBehind()
 
 void TestSessionBus::accessible_data()
 {
-    QTest::addColumn<int>("found");  // how the program finds the bus
-    QTest::newRow("DBUS_SESSION_BUS_ADDRESS") << int(Given);
-    QTest::newRow("the user's bus at XDG_RUNTIME_DIR/bus") << int(AtRuntime);
-    QTest::newRow("the bus the X display names") << int(OnDisplay);
+    QTest::addColumn<int>("found");  // how the program finds the session bus
+    QTest::addColumn<int>("a11y");   // how it is given the accessibility bus
+    QTest::newRow("DBUS_SESSION_BUS_ADDRESS") << int(Given) << int(FromService);
+    QTest::newRow("the user's bus at XDG_RUNTIME_DIR/bus") << int(AtRuntime) << int(FromService);
+    QTest::newRow("the bus the X display names") << int(OnDisplay) << int(FromService);
+    QTest::newRow("AT_SPI_BUS_ADDRESS, no screen reader") << int(Given) << int(FromVariable);
+    QTest::newRow("the X root window's AT_SPI_BUS, no screen reader")
+        << int(Given) << int(FromRoot);
+    QTest::newRow("the X root window's AT_SPI_BUS, a screen reader on")
+        << int(Given) << int(FromRootReaderOn);
 }
 
 void TestSessionBus::accessible()
 {
     QFETCH(int, found);
+    QFETCH(int, a11y);
+    // Qt's bridge before 6.8 sends its "enabled" signal for these two from
+    // its constructor, before it listens, and turns accessibility on only
+    // when org.a11y.Bus later gives an address.
+    const QVersionNumber qt = QVersionNumber::fromString(QLatin1String(qVersion()));
+    if ((a11y == FromVariable || a11y == FromRoot) && qt < QVersionNumber(6, 8))
+        QSKIP("Qt's accessibility bridge turns on through AT_SPI_BUS_ADDRESS or the X root "
+              "window's AT_SPI_BUS alone from Qt 6.8");
     const bool given = found == Given, atRuntime = found == AtRuntime;
     for (const char* tool : {"/usr/bin/dbus-daemon", BusLauncher, Python})
         if (!QFileInfo::exists(QLatin1String(tool)))
@@ -317,8 +507,10 @@ void TestSessionBus::accessible()
     QVERIFY(x);
     QTemporaryDir runtime;
     Buses buses;
-    const QString error = buses.Start(display, runtime.path(), atRuntime);
+    const QString error = buses.Start(display, runtime.path(), atRuntime,
+                                      a11y == FromService || a11y == FromRootReaderOn);
     QVERIFY2(error.isEmpty(), qPrintable(error));
+    if (a11y == FromRoot || a11y == FromRootReaderOn) SetRootA11yBus(x.get(), buses.a11yAddress);
 
     if (!given && !atRuntime) {
         // What dbus-launch leaves on the display for the user's next
@@ -341,7 +533,9 @@ void TestSessionBus::accessible()
     real::Program program({{QStringLiteral("DISPLAY"), display},
                            {QStringLiteral("XDG_RUNTIME_DIR"), runtime.path()},
                            {QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                            given ? buses.address : QString()}});
+                            given ? buses.address : QString()},
+                           {QStringLiteral("AT_SPI_BUS_ADDRESS"),
+                            a11y == FromVariable ? buses.a11yAddress : QString()}});
     QVERIFY2(program.Window(x.get()), qPrintable(program.Errors()));
 
     QProcess reader;

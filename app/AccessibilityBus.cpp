@@ -1,0 +1,105 @@
+#include "app/AccessibilityBus.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#ifdef SPIKETRACE_XCB_CLIENT
+#include <xcb/xcb.h>
+#endif
+
+#include "app/BusAnswers.h"
+#include "app/BusCalls.h"
+
+namespace spiketrace {
+
+namespace {
+
+#ifdef SPIKETRACE_XCB_CLIENT
+// The X root window's AT_SPI_BUS, as Qt's xcb platform reads it for the
+// bridge: a STRING on the root of DISPLAY's screen, at most 128 units of
+// 32 bits long.
+std::string RootA11yBus(xcb_connection_t* c)
+{
+    char* host = nullptr;
+    int number = 0, screen = 0;
+    if (!c || xcb_connection_has_error(c) || !xcb_parse_display(nullptr, &host, &number, &screen))
+        return {};
+    std::free(host);
+    xcb_screen_iterator_t roots = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (; roots.rem && screen > 0; --screen) xcb_screen_next(&roots);
+    if (!roots.rem) return {};
+    // A name that no one has interned is on no window.
+    constexpr char name[] = "AT_SPI_BUS";
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr),
+        &std::free);
+    if (!atom || atom->atom == XCB_ATOM_NONE) return {};
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> value(
+        xcb_get_property_reply(
+            c, xcb_get_property(c, 0, roots.data->root, atom->atom, XCB_ATOM_STRING, 0, 128),
+            nullptr),
+        &std::free);
+    if (!value) return {};
+    return std::string(static_cast<const char*>(xcb_get_property_value(value.get())),
+                       std::size_t(xcb_get_property_value_length(value.get())));
+}
+#else
+std::string RootA11yBus(xcb_connection_t*) { return {}; }
+#endif
+
+void SayWithout(const char* what, const std::string& address)
+{
+    std::fprintf(stderr,
+                 "spiketrace: %s in time (%s); the window is shown without accessibility\n",
+                 what, address.c_str());
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+void ChooseAccessibilityBus(xcb_connection_t* display, const SessionBus& session)
+{
+    using Clock = std::chrono::steady_clock;
+    // One bound for the address and the bus together.
+    const Clock::time_point deadline = Clock::now() + BusAnswerTime;
+    const auto left = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    };
+
+    const char* given = std::getenv("AT_SPI_BUS_ADDRESS");
+    std::string address = given ? given : "";
+    if (address.empty() && session.answer.answers) {
+        address = RootA11yBus(display);
+        const bool asks =
+            session.answer.service &&
+            (session.answer.enabled || std::getenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"));
+        if (address.empty() && asks) {
+            address = A11yBusAddress(session.address, left());
+            if (address.empty()) {
+                SayWithout("the accessibility service did not give its bus", session.address);
+                setenv("AT_SPI_BUS_ADDRESS", NoBus, 1);
+                return;
+            }
+        }
+    }
+    // The bridge looks for no bus: accessibility stays off, as in Qt.
+    if (address.empty()) return;
+
+    // A bus that answers is left for the bridge to find as it would: in
+    // Qt 6.4 the bridge misses its own "enabled" signal where the address
+    // comes from AT_SPI_BUS_ADDRESS (sent before it listens; 6.8 catches
+    // up on the next turn of the event loop), so setting the variable
+    // would keep accessibility off there; and from 6.8 the bridge follows
+    // the screen reader status only where the variable is unset. On a bus
+    // that does not answer, NoBus makes Qt's connection fail at once, and
+    // with no connection the bridge stays off: nothing is exposed.
+    if (!CallBus(address, {}, left())) {
+        SayWithout("the accessibility bus did not answer", address);
+        setenv("AT_SPI_BUS_ADDRESS", NoBus, 1);
+    }
+}
+
+}  // namespace spiketrace

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <dbus/dbus.h>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,9 @@
 namespace spiketrace {
 
 namespace {
+
+constexpr const char* Registry = "org.a11y.atspi.Registry";
+constexpr const char* RegistryPath = "/org/a11y/atspi/registry";
 
 #ifdef SPIKETRACE_XCB_CLIENT
 // The X root window's AT_SPI_BUS, as Qt's xcb platform reads it for the
@@ -96,8 +100,17 @@ void ChooseAccessibilityBus(xcb_connection_t* display, const SessionBus& session
     // the screen reader status only where the variable is unset. On a bus
     // that does not answer, NoBus makes Qt's connection fail at once, and
     // with no connection the bridge stays off: nothing is exposed.
-    if (!CallBus(address, {}, left())) {
-        SayWithout("the accessibility bus did not answer", address);
+    //
+    // The bridge then asks the bus's registry, at-spi2-registryd, which
+    // events to send and embeds the program under its root, each call
+    // waiting up to 25 s for an answer: a registry that has stopped
+    // answering would hold the event loop, window shown, for 50 s. So the
+    // registry is pinged too, where it runs (the ping starts none: an
+    // error that no one has its name answers at once, and the bridge
+    // starts it itself).
+    const BusCall ping{Registry, RegistryPath, DBUS_INTERFACE_PEER, "Ping"};
+    if (!CallBus(address, {ping}, left())) {
+        SayWithout("the accessibility bus or its registry did not answer", address);
         setenv("AT_SPI_BUS_ADDRESS", NoBus, 1);
     }
 }

@@ -16,8 +16,9 @@ namespace spiketrace {
 // xcb platform alone), whatever the screen reader status says; otherwise
 // the address org.a11y.Bus gives (GetAddress), asked only where the
 // service is there and its status says a screen reader is on, or
-// QT_LINUX_ACCESSIBILITY_ALWAYS_ON is set. The address found here that
-// way must answer Hello within a bounded time. Where it does, nothing is
+// QT_LINUX_ACCESSIBILITY_ALWAYS_ON is set. The bus found here that way
+// must answer Hello, and its registry a ping where it runs, within a
+// bounded time. Where it does, nothing is
 // changed and the bridge finds the same bus itself (AccessibilityBus.cpp
 // says why the address is not handed over). Where the bus does not
 // answer, or the service gives no address in time, AT_SPI_BUS_ADDRESS

@@ -101,6 +101,7 @@ enum Hostile {
     SilentA11yOnRoot,  // on the X root window's AT_SPI_BUS
     SilentA11yServed,  // given by org.a11y.Bus, a screen reader on
     StalledAddress,    // org.a11y.Bus, a screen reader on, never gives one
+    StalledRegistry,   // an accessibility bus whose registry never answers
 };
 
 // How the program is given the accessibility bus: as a desktop session
@@ -273,17 +274,40 @@ struct Buses {
     static QString Call(const QProcessEnvironment& environment, const QString& method,
                         const QStringList& arguments)
     {
+        return Send(environment, QStringList{QStringLiteral("--session"),
+                                             QStringLiteral("--dest=org.a11y.Bus"),
+                                             QStringLiteral("/org/a11y/bus"), method} +
+                                     arguments);
+    }
+    // dbus-send's reply with `arguments`, or a null string where it failed.
+    static QString Send(const QProcessEnvironment& environment, const QStringList& arguments)
+    {
         QProcess send;
         send.setProcessEnvironment(environment);
-        send.start(QStringLiteral("dbus-send"),
-                   QStringList{QStringLiteral("--session"), QStringLiteral("--print-reply"),
-                               QStringLiteral("--dest=org.a11y.Bus"),
-                               QStringLiteral("/org/a11y/bus"), method} +
-                       arguments);
+        send.start(QStringLiteral("dbus-send"), QStringList{QStringLiteral("--print-reply")} +
+                                                    arguments);
         if (!send.waitForFinished() || send.exitStatus() != QProcess::NormalExit ||
             send.exitCode() != 0)
             return {};
         return QString::fromUtf8(send.readAllStandardOutput());
+    }
+    // Starts the accessibility bus's registry, as a first call to it does,
+    // and gives its process, or 0.
+    qint64 StartRegistry() const
+    {
+        const QString bus = QStringLiteral("--bus=") + a11yAddress;
+        const QProcessEnvironment environment = session.processEnvironment();
+        if (Send(environment, {bus, QStringLiteral("--dest=org.a11y.atspi.Registry"),
+                               QStringLiteral("/org/a11y/atspi/registry"),
+                               QStringLiteral("org.freedesktop.DBus.Peer.Ping")})
+                .isNull())
+            return 0;
+        const QString pid =
+            Send(environment, {bus, QStringLiteral("--dest=org.freedesktop.DBus"),
+                               QStringLiteral("/org/freedesktop/DBus"),
+                               QStringLiteral("org.freedesktop.DBus.GetConnectionUnixProcessID"),
+                               QStringLiteral("string:org.a11y.atspi.Registry")});
+        return pid.section(QStringLiteral("uint32 "), 1).trimmed().toLongLong();
     }
     ~Buses()
     {
@@ -316,8 +340,8 @@ void TestSessionBus::nothingLeftBehind_data()
     // The line the program says it with, where the row checks it.
     QTest::addColumn<QString>("said");
     const QString silentA11y = QStringLiteral(
-        "spiketrace: the accessibility bus did not answer in time \\(unix:path=.*/bus\\); "
-        "the window is shown without accessibility\n");
+        "spiketrace: the accessibility bus or its registry did not answer in time "
+        "\\(unix:path=.*\\); the window is shown without accessibility\n");
     QTest::newRow("no bus") << int(NoBus) << QString();
     QTest::newRow("autolaunch:") << int(Autolaunch) << QString();
     QTest::newRow("a bus that is gone, then autolaunch:") << int(AutolaunchLast) << QString();
@@ -336,6 +360,10 @@ void TestSessionBus::nothingLeftBehind_data()
         << int(StalledAddress)
         << QStringLiteral("spiketrace: the accessibility service did not give its bus in time "
                           "\\(unix:path=.*\\); the window is shown without accessibility\n");
+    // Qt's bridge asks the registry with calls of 25 s each, the window
+    // shown, its event loop held.
+    QTest::newRow("an accessibility bus whose registry never answers")
+        << int(StalledRegistry) << silentA11y;
 }
 
 void TestSessionBus::nothingLeftBehind()
@@ -352,7 +380,7 @@ void TestSessionBus::nothingLeftBehind()
     const passwd* nobody = getpwnam("nobody");
     if (foreign && (getuid() != 0 || !nobody))
         QSKIP("needs root and a user nobody, to give a socket to another user");
-    if (bus == StalledService)
+    if (bus == StalledService || bus == StalledRegistry)
         for (const char* tool : {"/usr/bin/dbus-daemon", BusLauncher})
             if (!QFileInfo::exists(QLatin1String(tool)))
                 QSKIP(qPrintable(QStringLiteral("needs %1 (at-spi2-core)").arg(tool)));
@@ -409,6 +437,15 @@ void TestSessionBus::nothingLeftBehind()
         QVERIFY2(error.isEmpty(), qPrintable(error));
         address = buses.address;
         stalled.pid = buses.accessibility.processId();
+        QVERIFY(kill(pid_t(stalled.pid), SIGSTOP) == 0);
+        break;
+    }
+    case StalledRegistry: {
+        const QString error = buses.Start(display, runtime.path(), false);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        address = buses.address;
+        stalled.pid = buses.StartRegistry();
+        QVERIFY2(stalled.pid > 0, "the accessibility registry did not start");
         QVERIFY(kill(pid_t(stalled.pid), SIGSTOP) == 0);
         break;
     }

@@ -1,14 +1,14 @@
 #include "app/AccessibilityBus.h"
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <dbus/dbus.h>
-#include <memory>
 #include <string>
 
 #ifdef SPIKETRACE_XCB_CLIENT
 #include <xcb/xcb.h>
+
+#include "app/XProperties.h"
 #endif
 
 #include "app/BusAnswers.h"
@@ -35,32 +35,13 @@ std::string RootA11yBus(xcb_connection_t* c)
     xcb_screen_iterator_t roots = xcb_setup_roots_iterator(xcb_get_setup(c));
     for (; roots.rem && screen > 0; --screen) xcb_screen_next(&roots);
     if (!roots.rem) return {};
-    // A name that no one has interned is on no window.
-    constexpr char name[] = "AT_SPI_BUS";
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr),
-        &std::free);
-    if (!atom || atom->atom == XCB_ATOM_NONE) return {};
-    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> value(
-        xcb_get_property_reply(
-            c, xcb_get_property(c, 0, roots.data->root, atom->atom, XCB_ATOM_STRING, 0, 128),
-            nullptr),
-        &std::free);
-    if (!value) return {};
-    return std::string(static_cast<const char*>(xcb_get_property_value(value.get())),
-                       std::size_t(xcb_get_property_value_length(value.get())));
+    const xcb_atom_t atom = ExistingAtom(c, "AT_SPI_BUS");
+    if (atom == XCB_ATOM_NONE) return {};
+    return StringProperty(c, roots.data->root, atom, 128);
 }
 #else
 std::string RootA11yBus(xcb_connection_t*) { return {}; }
 #endif
-
-void SayWithout(const char* what, const std::string& address)
-{
-    std::fprintf(stderr,
-                 "spiketrace: %s in time (%s); the window is shown without accessibility\n",
-                 what, address.c_str());
-    std::fflush(stderr);
-}
 
 }  // namespace
 
@@ -83,7 +64,7 @@ void ChooseAccessibilityBus(xcb_connection_t* display, const SessionBus& session
         if (address.empty() && asks) {
             address = A11yBusAddress(session.address, left());
             if (address.empty()) {
-                SayWithout("the accessibility service did not give its bus", session.address);
+                SayWithoutAccessibility("the accessibility service did not give its bus", session.address);
                 setenv("AT_SPI_BUS_ADDRESS", NoBus, 1);
                 return;
             }
@@ -110,7 +91,7 @@ void ChooseAccessibilityBus(xcb_connection_t* display, const SessionBus& session
     // starts it itself).
     const BusCall ping{Registry, RegistryPath, DBUS_INTERFACE_PEER, "Ping"};
     if (!CallBus(address, {ping}, left())) {
-        SayWithout("the accessibility bus or its registry did not answer", address);
+        SayWithoutAccessibility("the accessibility bus or its registry did not answer", address);
         setenv("AT_SPI_BUS_ADDRESS", NoBus, 1);
     }
 }

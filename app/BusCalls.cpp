@@ -1,10 +1,19 @@
 #include "app/BusCalls.h"
 
+#include <cstdio>
 #include <dbus/dbus.h>
 
 namespace spiketrace {
 
 void UnrefMessage::operator()(DBusMessage* message) const { dbus_message_unref(message); }
+
+void SayWithoutAccessibility(const char* what, const std::string& address)
+{
+    std::fprintf(stderr,
+                 "spiketrace: %s in time (%s); the window is shown without accessibility\n",
+                 what, address.c_str());
+    std::fflush(stderr);
+}
 
 namespace {
 

@@ -19,6 +19,11 @@ constexpr std::chrono::milliseconds BusAnswerTime{500};
 // once, without a launch, and Qt's connection with it.
 constexpr const char* NoBus = "disabled:";
 
+// Says on standard error that the window is shown without accessibility,
+// since `what` (a bus, or what it was asked) did not answer in time at
+// `address`.
+void SayWithoutAccessibility(const char* what, const std::string& address);
+
 // A method call on a bus, with at most one string argument.
 struct BusCall {
     const char* destination;

@@ -1,6 +1,5 @@
 #include "app/SessionBus.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <dbus/dbus.h>
 #include <fstream>
@@ -13,6 +12,8 @@
 
 #ifdef SPIKETRACE_XCB_CLIENT
 #include <xcb/xcb.h>
+
+#include "app/XProperties.h"
 #endif
 
 #include "app/BusAnswers.h"
@@ -111,31 +112,16 @@ std::string DisplayBus(xcb_connection_t* checked)
         c = own.get();
     }
     if (xcb_connection_has_error(c)) return {};
-    const auto atom = [&](const std::string& name) {
-        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-            xcb_intern_atom_reply(
-                c, xcb_intern_atom(c, 1, uint16_t(name.size()), name.data()), nullptr),
-            &std::free);
-        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    };
-    const xcb_atom_t selection =
-        atom("_DBUS_SESSION_BUS_SELECTION_" + std::string(user->pw_name) + '_' + machine);
-    const xcb_atom_t address = atom("_DBUS_SESSION_BUS_ADDRESS");
+    const xcb_atom_t selection = ExistingAtom(
+        c, "_DBUS_SESSION_BUS_SELECTION_" + std::string(user->pw_name) + '_' + machine);
+    const xcb_atom_t address = ExistingAtom(c, "_DBUS_SESSION_BUS_ADDRESS");
     if (selection == XCB_ATOM_NONE || address == XCB_ATOM_NONE) return {};
     std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
         xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection),
                                       nullptr),
         &std::free);
     if (!owner || owner->owner == XCB_WINDOW_NONE) return {};
-    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> value(
-        xcb_get_property_reply(c,
-                               xcb_get_property(c, 0, owner->owner, address,
-                                                XCB_ATOM_STRING, 0, 1024),
-                               nullptr),
-        &std::free);
-    if (!value || value->format != 8) return {};
-    return std::string(static_cast<const char*>(xcb_get_property_value(value.get())),
-                       std::size_t(xcb_get_property_value_length(value.get())));
+    return StringProperty(c, owner->owner, address, 1024);
 }
 #else
 std::string DisplayBus(xcb_connection_t*) { return {}; }
@@ -152,11 +138,8 @@ SessionBus ChooseSessionBus(xcb_connection_t* display)
     BusAnswer answer;
     if (!address.empty()) answer = BusAnswers(address, BusAnswerTime);
     if (!address.empty() && !answer.answers) {
-        std::fprintf(stderr,
-                     "spiketrace: the session bus or its accessibility service did not answer "
-                     "in time (%s); the window is shown without accessibility\n",
-                     address.c_str());
-        std::fflush(stderr);
+        SayWithoutAccessibility("the session bus or its accessibility service did not answer",
+                                address);
         address.clear();
     }
     setenv("DBUS_SESSION_BUS_ADDRESS", address.empty() ? NoBus : address.c_str(), 1);

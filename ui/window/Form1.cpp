@@ -101,10 +101,8 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     announcer_ = new RunAnnouncer(this, {V_MAP, *V_MAP, ChartPlace(*V_MAP)},
                                   {I_MAP, *I_MAP, ChartPlace(*I_MAP)}, {A, B, C, D});
 
-    labels_ = {this,  Label1, Label2, Label3, Label4, Label5, Label6, Label7, A, B, C, D,
-               DCdep, Pulses, Graded, HyperP, Reset};
-    FitWindowFont(labels_, QApplication::font());
-    ColourWindow(labels_, QApplication::palette());
+    FitWindowFont(Labels(), QApplication::font());
+    ColourWindow(Labels(), QApplication::palette());
 
     connect(DCdep, &QPushButton::clicked, this, &Form1::DCdep_Click);
     connect(Pulses, &QPushButton::clicked, this, &Form1::Pulses_Click);
@@ -115,15 +113,21 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
 
 Form1::~Form1() = default;
 
+FormLabels Form1::Labels()
+{
+    return {this, Label1, Label2, Label3, Label4, Label5, Label6, Label7,
+            A, B, C, D, DCdep, Pulses, Graded, HyperP, Reset};
+}
+
 // The window's font and colours are fitted to the platform's; when these
 // change while the program runs, they are fitted anew. QApplication tells
 // every widget that the application's font or palette changed; the window,
 // whose font and palette are its own, then hears of no change of its own.
 bool Form1::event(QEvent* event)
 {
-    if (event->type() == QEvent::ApplicationFontChange) FitWindowFont(labels_, QApplication::font());
+    if (event->type() == QEvent::ApplicationFontChange) FitWindowFont(Labels(), QApplication::font());
     if (event->type() == QEvent::ApplicationPaletteChange)
-        ColourWindow(labels_, QApplication::palette());
+        ColourWindow(Labels(), QApplication::palette());
     return QWidget::event(event);
 }
 
@@ -133,7 +137,7 @@ void Form1::showEvent(QShowEvent* event)
 {
     if (QWindow* const window = windowHandle(); window && !screenWatched_) {
         connect(window, &QWindow::screenChanged, this,
-                [this] { FitWindowFont(labels_, QApplication::font()); });
+                [this] { FitWindowFont(Labels(), QApplication::font()); });
         screenWatched_ = true;
     }
     QWidget::showEvent(event);

@@ -52,11 +52,12 @@ private:
     // Runs with the current in I, filled by the protocol.
     void Simulate(StimulusProtocol protocol);
     void Report(const RunError& error);
+    // The labels, and the controls their fitting respects, by name.
+    FormLabels Labels();
 
     InputCurrent I{};
     // What the run reads: the fields' texts.
     std::unique_ptr<FieldTexts> texts_;
-    FormLabels labels_;
     QLabel* Label1;
     QLabel* Label2;
     QLabel* Label3;
